@@ -1,0 +1,35 @@
+# Two commands matter: `make play` and `make test` (see README.md).
+BUILD_PLAY := build/play
+BUILD_TEST := build/test
+JOBS ?= $(shell nproc)
+
+.PHONY: play test deps build-play build-test bench contact-sheet clean
+
+deps:
+	./scripts/install-deps.sh
+
+build-play: deps
+	cmake -S . -B $(BUILD_PLAY) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKP_SANITIZE=OFF
+	cmake --build $(BUILD_PLAY) -j $(JOBS) --target kelpmoor-raid
+
+play: build-play
+	$(BUILD_PLAY)/kelpmoor-raid
+
+build-test: deps
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKP_SANITIZE=ON -DKP_FUZZ=ON
+	cmake --build $(BUILD_TEST) -j $(JOBS)
+
+test: build-test
+	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKP_SANITIZE=OFF
+	cmake --build build/bench -j $(JOBS)
+	for b in build/bench/bench/kelpmoor-bench-*; do $$b; done
+
+contact-sheet: build-play
+	cmake --build $(BUILD_PLAY) -j $(JOBS) --target kelpmoor-contact-sheet
+	$(BUILD_PLAY)/kelpmoor-contact-sheet --data $(BUILD_PLAY) --out out/contact-sheet
+
+clean:
+	rm -rf build
