@@ -1,0 +1,48 @@
+#pragma once
+// Sound through an SDL2 audio device. A machine without sound (no device,
+// SDL_AUDIODRIVER=dummy, or a device that will not open) gives a silent
+// game: every call still works, nothing is heard.
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/Audio.h"
+#include "platform/audio/Mixer.h"
+
+namespace kp {
+
+class SdlAudio : public Audio {
+public:
+    SdlAudio();
+    ~SdlAudio() override;
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    bool LoadWaves(const std::string& path, std::string& error) override;
+    bool HasWave(const std::string& name) const override;
+    void PlayWave(const std::string& name) override;
+    void StopWave(const std::string& name) override;
+    void StopAllWaves() override;
+
+    int SongLoadFromFile(const std::string& path) override;
+    void SongPlay(int handle) override;
+    int SongGetOrder(int handle) override;
+    void SongFree(int handle) override;
+    std::string LoadedSongPath() const override;
+
+    // True when a device is open and the mixer is being heard.
+    bool HasDevice() const { return device_ != 0; }
+
+private:
+    static void Callback(void* self, unsigned char* stream, int bytes);
+
+    mutable std::mutex mutex_;  // guards mixer_ and song paths against the device thread
+    std::unique_ptr<audio::Mixer> mixer_;
+    audio::UnknownWaveReporter unknown_;
+    std::string songPath_;
+    int songHandle_ = 0;
+    unsigned device_ = 0;
+    bool ownsSubsystem_ = false;
+};
+
+}  // namespace kp
