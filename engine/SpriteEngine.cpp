@@ -1,0 +1,92 @@
+#include "engine/SpriteEngine.h"
+
+#include <algorithm>
+
+#include "platform/Surface.h"
+
+namespace kp {
+
+SpriteEngine::~SpriteEngine() {
+    for (Sprite* s : list_) {
+        s->registered_ = false;
+        delete s;
+    }
+}
+
+void SpriteEngine::Register(Sprite* sprite) {
+    list_.push_back(sprite);
+    sprite->registered_ = true;
+    sprite->z_ = 0;
+    drawOrder_.insert(std::lower_bound(drawOrder_.begin(), drawOrder_.end(), 0,
+                                       [](const Sprite* s, int z) { return s->z_ < z; }),
+                      sprite);
+}
+
+void SpriteEngine::Unregister(Sprite* sprite) {
+    std::erase(list_, sprite);
+    std::erase(drawOrder_, sprite);
+    std::erase(dead_, sprite);
+    sprite->registered_ = false;
+}
+
+void SpriteEngine::PlaceInLayer(Sprite* sprite, int z) {
+    std::erase(drawOrder_, sprite);
+    sprite->z_ = z;
+    // Beneath the sprites already on this layer.
+    drawOrder_.insert(std::lower_bound(drawOrder_.begin(), drawOrder_.end(), z,
+                                       [](const Sprite* s, int layer) { return s->z_ < layer; }),
+                      sprite);
+}
+
+void SpriteEngine::MoveAll(int elapsedTicks) {
+    ++passes_;
+    const int count = Count();
+    for (int i = 0; i < count && i < Count(); ++i) list_[static_cast<size_t>(i)]->Advance(elapsedTicks);
+    --passes_;
+    if (passes_ == 0 && clearPending_) {
+        clearPending_ = false;
+        RemoveDead();
+    }
+}
+
+void SpriteEngine::DrawAll(Surface& surface) {
+    for (Sprite* s : drawOrder_) {
+        if (!s->Visible) continue;
+        if (dynamic_cast<TBackgroundSprite*>(s) == nullptr) {
+            const int x = static_cast<int>(s->X), y = static_cast<int>(s->Y);
+            if (x >= surface.Width() || y >= surface.Height() || x + s->Width <= 0 || y + s->Height <= 0) continue;
+        }
+        s->Draw(surface);
+    }
+}
+
+void SpriteEngine::Free(Sprite* sprite) {
+    Unregister(sprite);
+    delete sprite;
+}
+
+void SpriteEngine::RemoveDead() {
+    if (passes_ > 0) return;  // freed once the running pass is over
+    std::vector<Sprite*> dead;
+    dead.swap(dead_);
+    for (Sprite* s : dead) Free(s);
+}
+
+void SpriteEngine::ClearAll() {
+    if (passes_ > 0) {
+        // A sprite is running its Advance: free everything when the pass ends.
+        for (Sprite* s : list_) s->Kill();
+        clearPending_ = true;
+        return;
+    }
+    std::vector<Sprite*> all;
+    all.swap(list_);
+    drawOrder_.clear();
+    dead_.clear();
+    for (Sprite* s : all) {
+        s->registered_ = false;
+        delete s;
+    }
+}
+
+}  // namespace kp

@@ -1,0 +1,72 @@
+#include "platform/HeadlessPlatform.h"
+
+#include "platform/RecordingAudio.h"
+
+namespace kp {
+
+HeadlessPlatform::HeadlessPlatform(std::unique_ptr<Audio> audio) : audio_(std::move(audio)) {
+    if (!audio_) audio_ = std::make_unique<RecordingAudio>();
+    surface_.SetTextRenderer(&text_);
+}
+
+void HeadlessPlatform::ShowWindow(const std::string& caption, int clientWidth, int clientHeight) {
+    caption_ = caption;
+    shown_ = true;
+    placement_ = {(1920 - clientWidth) / 2, (1080 - clientHeight) / 2, clientWidth, clientHeight, false};
+}
+
+void HeadlessPlatform::SetSurfaceSize(int width, int height) {
+    if (width != surface_.Width() || height != surface_.Height()) surface_.Resize(width, height);
+}
+
+void HeadlessPlatform::Flip() {
+    lastFrame_ = surface_.Pixels();
+    lastWidth_ = surface_.Width();
+    lastHeight_ = surface_.Height();
+    surface_.EndFrame();
+}
+
+bool HeadlessPlatform::SaveScreenshot(const std::string& path, std::string& error) {
+    if (lastFrame_.empty()) return surface_.SavePng(path, error);
+    return Surface::SavePng(lastFrame_, lastWidth_, lastHeight_, path, error);
+}
+
+void HeadlessPlatform::WarpPointer(int x, int y) {
+    pointerX_ = x;
+    pointerY_ = y;
+    events_.push_back(ev::MouseMove{x, y});
+}
+
+std::optional<Event> HeadlessPlatform::NextEvent() {
+    if (events_.empty()) return std::nullopt;
+    Event e = events_.front();
+    events_.pop_front();
+    return e;
+}
+
+HttpResult HeadlessPlatform::HttpGet(const std::string& url) {
+    requests_.push_back(url);
+    HttpResult result;
+    if (httpScript_.empty()) {
+        result.error = "no network";
+        return result;
+    }
+    ScriptedReply next = std::move(httpScript_.front());
+    httpScript_.pop_front();
+    switch (next.kind) {
+        case HttpScript::Reply:
+            result.ok = true;
+            result.body = std::move(next.body);
+            break;
+        case HttpScript::Fail:
+            result.error = "connection refused";
+            break;
+        case HttpScript::Hang:
+            nowMs_ += kHangTimeoutMs;
+            result.error = "timed out";
+            break;
+    }
+    return result;
+}
+
+}  // namespace kp

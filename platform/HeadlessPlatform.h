@@ -1,0 +1,90 @@
+#pragma once
+// The game without a screen: a virtual clock that moves only when told, an
+// off-screen surface drawn by the same code as on screen, scripted input, and
+// records of what the game asked of the outside world.
+#include <deque>
+#include <utility>
+#include <memory>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/TextRenderer.h"
+
+namespace kp {
+
+class HeadlessPlatform : public Platform {
+public:
+    explicit HeadlessPlatform(std::unique_ptr<Audio> audio = nullptr);
+
+    uint64_t NowMs() override { return nowMs_; }
+    uint64_t HighResTicks() override { return nowMs_ * 1000 + ++highResNudge_; }
+    void SleepMs(int ms) override { nowMs_ += static_cast<uint64_t>(ms > 0 ? ms : 0); }
+    void WaitUntil(uint64_t ms) override { if (ms > nowMs_) nowMs_ = ms; }
+
+    void ShowWindow(const std::string& caption, int clientWidth, int clientHeight) override;
+    void SetCaption(const std::string& caption) override { caption_ = caption; }
+    std::string Caption() const override { return caption_; }
+    void SetApplicationTitle(const std::string& title) override { title_ = title; }
+    Surface& BackBuffer() override { return surface_; }
+    void SetSurfaceSize(int width, int height) override;
+    bool CanDraw() override { return shown_ && canDraw_; }
+    void Flip() override;
+    bool SaveScreenshot(const std::string& path, std::string& error) override;
+
+    void SetFullScreen(bool on) override { fullScreen_ = on; }
+    bool IsFullScreen() const override { return fullScreen_; }
+    WindowPlacement Placement() const override { return placement_; }
+    void SetPlacement(const WindowPlacement& p) override { placement_ = p; }
+    bool IsMaximized() const override { return placement_.maximized; }
+    void RestoreWindow() override { placement_.maximized = false; }
+
+    void SetCursor(Cursor cursor) override { cursor_ = cursor; }
+    Cursor CurrentCursor() const override { return cursor_; }
+    void WarpPointer(int x, int y) override;
+
+    std::optional<Event> NextEvent() override;
+    Directions PollDirections() override { return directions_; }
+
+    Audio& Sound() override { return *audio_; }
+    HttpResult HttpGet(const std::string& url) override;
+    void OpenUrl(const std::string& url) override { opened_.push_back(url); }
+    void ShowMessage(const std::string& text) override { messages_.push_back(text); }
+
+    // Script side.
+    void AdvanceClock(uint64_t ms) { nowMs_ += ms; }
+    void Push(const Event& e) { events_.push_back(e); }
+    Directions& HeldDirections() { return directions_; }
+    void SetCanDraw(bool on) { canDraw_ = on; }
+    void Maximize() { placement_.maximized = true; }
+    enum class HttpScript { Reply, Fail, Hang };
+    void ScriptHttp(HttpScript kind, std::string body = {}) { httpScript_.push_back({kind, std::move(body)}); }
+    std::vector<std::string> TakeOpened() { return std::exchange(opened_, {}); }
+    std::vector<std::string> TakeRequests() { return std::exchange(requests_, {}); }
+    std::vector<std::string> TakeMessages() { return std::exchange(messages_, {}); }
+    const std::string& ApplicationTitle() const { return title_; }
+    int PointerX() const { return pointerX_; }
+    int PointerY() const { return pointerY_; }
+    void SetPointer(int x, int y) { pointerX_ = x; pointerY_ = y; }
+    // Time a request that never answers costs before it gives up.
+    static constexpr int kHangTimeoutMs = 5000;
+
+private:
+    uint64_t nowMs_ = 0, highResNudge_ = 0;
+    bool shown_ = false, canDraw_ = true, fullScreen_ = false;
+    std::string caption_, title_;
+    TextRenderer text_;
+    Surface surface_{794, 600};
+    std::vector<uint32_t> lastFrame_;
+    int lastWidth_ = 0, lastHeight_ = 0;
+    WindowPlacement placement_;
+    Cursor cursor_ = Cursor::Arrow;
+    int pointerX_ = 0, pointerY_ = 0;
+    std::deque<Event> events_;
+    Directions directions_;
+    std::unique_ptr<Audio> audio_;
+    struct ScriptedReply { HttpScript kind; std::string body; };
+    std::deque<ScriptedReply> httpScript_;
+    std::vector<std::string> opened_, requests_, messages_;
+};
+
+}  // namespace kp

@@ -1,0 +1,97 @@
+#pragma once
+// Everything the game needs from the machine: window and surface, clock,
+// input, sound, HTTP and the desktop shell. Two implementations: SDL2 for the
+// real game, headless for tests and the sim. Game code sees only this.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "platform/Audio.h"
+#include "platform/Surface.h"
+
+namespace kp {
+
+enum class Cursor { Arrow, Hand, IBeam, None };
+
+struct Directions {
+    bool up = false, down = false, left = false, right = false;
+};
+
+struct ShiftState {
+    bool shift = false, ctrl = false, alt = false;
+};
+
+namespace ev {
+struct KeyDown { int vk; ShiftState shift; };
+struct MouseMove { int x, y; };               // surface pixels
+struct MouseDown { int button, x, y; };       // button: 1 left, 2 middle, 3 right
+struct Close {};
+struct Activate {};
+struct Deactivate {};
+struct Resize {};
+struct Quit {};                              // the process is told to end
+}  // namespace ev
+using Event = std::variant<ev::KeyDown, ev::MouseMove, ev::MouseDown, ev::Close, ev::Activate, ev::Deactivate,
+                           ev::Resize, ev::Quit>;
+
+struct WindowPlacement {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool maximized = false;
+};
+
+// Outcome of one HTTP GET: ok is false on any failure (no connection,
+// time-out, an HTTP error status).
+struct HttpResult {
+    bool ok = false;
+    std::string body;
+    std::string error;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Clock: milliseconds since start, and a finer counter for reseeding.
+    virtual uint64_t NowMs() = 0;
+    virtual uint64_t HighResTicks() = 0;
+    virtual void SleepMs(int ms) = 0;
+    // Waits until `ms` (platform time) or the next event, whichever comes first.
+    virtual void WaitUntil(uint64_t ms) = 0;
+
+    // Window and surface.
+    virtual void ShowWindow(const std::string& caption, int clientWidth, int clientHeight) = 0;
+    virtual void SetCaption(const std::string& caption) = 0;
+    virtual std::string Caption() const = 0;
+    virtual void SetApplicationTitle(const std::string& title) = 0;
+    virtual Surface& BackBuffer() = 0;
+    virtual void SetSurfaceSize(int width, int height) = 0;
+    virtual bool CanDraw() = 0;
+    virtual void Flip() = 0;
+    virtual bool SaveScreenshot(const std::string& path, std::string& error) = 0;
+
+    virtual void SetFullScreen(bool on) = 0;
+    virtual bool IsFullScreen() const = 0;
+    virtual WindowPlacement Placement() const = 0;
+    virtual void SetPlacement(const WindowPlacement& placement) = 0;
+    virtual bool IsMaximized() const = 0;
+    virtual void RestoreWindow() = 0;
+
+    // Pointer.
+    virtual void SetCursor(Cursor cursor) = 0;
+    virtual Cursor CurrentCursor() const = 0;
+    // Moves the pointer to a surface position; a MouseMove event follows.
+    virtual void WarpPointer(int x, int y) = 0;
+
+    // Input.
+    virtual std::optional<Event> NextEvent() = 0;
+    virtual Directions PollDirections() = 0;
+
+    // Services.
+    virtual Audio& Sound() = 0;
+    virtual HttpResult HttpGet(const std::string& url) = 0;
+    virtual void OpenUrl(const std::string& url) = 0;
+    virtual void ShowMessage(const std::string& text) = 0;
+};
+
+}  // namespace kp

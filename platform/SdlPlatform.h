@@ -1,0 +1,81 @@
+#pragma once
+// The real game's platform: an SDL2 window presenting the software back
+// buffer through SDL_Renderer, SDL input, the SDL sound device, libcurl and
+// xdg-open.
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/TextRenderer.h"
+
+union SDL_Event;
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct _SDL_GameController;
+struct _SDL_Joystick;
+
+namespace kp {
+
+class SdlPlatform : public Platform {
+public:
+    explicit SdlPlatform(std::unique_ptr<Audio> audio = nullptr);
+    ~SdlPlatform() override;
+
+    uint64_t NowMs() override;
+    uint64_t HighResTicks() override;
+    void SleepMs(int ms) override;
+    void WaitUntil(uint64_t ms) override;
+
+    void ShowWindow(const std::string& caption, int clientWidth, int clientHeight) override;
+    void SetCaption(const std::string& caption) override;
+    std::string Caption() const override { return caption_; }
+    void SetApplicationTitle(const std::string& title) override { title_ = title; }
+    Surface& BackBuffer() override { return surface_; }
+    void SetSurfaceSize(int width, int height) override;
+    bool CanDraw() override { return renderer_ != nullptr && texture_ != nullptr; }
+    void Flip() override;
+    bool SaveScreenshot(const std::string& path, std::string& error) override;
+
+    void SetFullScreen(bool on) override;
+    bool IsFullScreen() const override { return fullScreen_; }
+    WindowPlacement Placement() const override;
+    void SetPlacement(const WindowPlacement& placement) override;
+    bool IsMaximized() const override;
+    void RestoreWindow() override;
+
+    void SetCursor(Cursor cursor) override;
+    Cursor CurrentCursor() const override { return cursor_; }
+    void WarpPointer(int x, int y) override;
+
+    std::optional<Event> NextEvent() override;
+    Directions PollDirections() override;
+
+    Audio& Sound() override { return *audio_; }
+    HttpResult HttpGet(const std::string& url) override;
+    void OpenUrl(const std::string& url) override;
+    void ShowMessage(const std::string& text) override;
+
+private:
+    void CreateRenderer();
+    void CreateTexture();
+    void Translate(const ::SDL_Event& e);
+    void OpenController();
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    _SDL_GameController* controller_ = nullptr;
+    _SDL_Joystick* joystick_ = nullptr;
+    std::string caption_, title_;
+    TextRenderer text_;
+    Surface surface_{794, 600};
+    bool fullScreen_ = false;
+    Cursor cursor_ = Cursor::Arrow;
+    std::deque<Event> events_;
+    std::unique_ptr<Audio> audio_;
+    std::vector<void*> cursors_;
+};
+
+}  // namespace kp

@@ -1,0 +1,111 @@
+#include "platform/Surface.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/TextRenderer.h"
+
+namespace kp {
+
+Surface::Surface(int width, int height) { Resize(width, height); }
+
+void Surface::Resize(int width, int height) {
+    width_ = width;
+    height_ = height;
+    pixels_.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+}
+
+void Surface::Fill(Rgb c) {
+    std::fill(pixels_.begin(), pixels_.end(), 0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b);
+}
+
+void Surface::DrawFrame(const Bitmap& bitmap, int frame, int x, int y, int w, int h) {
+    if (frame < 0 || frame >= bitmap.FrameTotal() || w <= 0 || h <= 0) return;
+    if (x >= width_ || y >= height_ || x + w <= 0 || y + h <= 0) return;
+    if (w == bitmap.PatternWidth() && h == bitmap.PatternHeight())
+        BlitUnscaled(bitmap, frame, x, y);
+    else
+        BlitScaled(bitmap, frame, x, y, w, h);
+}
+
+void Surface::BlitUnscaled(const Bitmap& bitmap, int frame, int x, int y) {
+    int ox, oy;
+    bitmap.FrameOrigin(frame, ox, oy);
+    const auto& rows = bitmap.Runs(frame).rows;
+    const int ph = bitmap.PatternHeight();
+    const int y0 = std::max(0, -y), y1 = std::min(ph, height_ - y);
+    const uint32_t* src = bitmap.Pixels().data();
+    const int sw = bitmap.Width();
+    for (int fy = y0; fy < y1; ++fy) {
+        uint32_t* dstRow = &pixels_[static_cast<size_t>(y + fy) * width_];
+        const uint32_t* srcRow = src + static_cast<size_t>(oy + fy) * sw + ox;
+        for (const PixelRun& run : rows[fy]) {
+            int a = x + run.start, b = a + run.length;
+            const int clipA = std::max(a, 0), clipB = std::min(b, width_);
+            if (clipA >= clipB) continue;
+            const uint32_t* s = srcRow + (clipA - x);
+            uint32_t* d = dstRow + clipA;
+            const int n = clipB - clipA;
+            if (run.opaque) {
+                std::memcpy(d, s, sizeof(uint32_t) * n);
+            } else {
+                for (int i = 0; i < n; ++i) d[i] = BlendPixel(s[i], d[i]);
+            }
+        }
+    }
+}
+
+void Surface::BlitScaled(const Bitmap& bitmap, int frame, int x, int y, int w, int h) {
+    int ox, oy;
+    bitmap.FrameOrigin(frame, ox, oy);
+    const int pw = bitmap.PatternWidth(), ph = bitmap.PatternHeight();
+    const int x0 = std::max(0, -x), x1 = std::min(w, width_ - x);
+    const int y0 = std::max(0, -y), y1 = std::min(h, height_ - y);
+    for (int dy = y0; dy < y1; ++dy) {
+        const int sy = oy + static_cast<int>(static_cast<int64_t>(dy) * ph / h);
+        uint32_t* dstRow = &pixels_[static_cast<size_t>(y + dy) * width_ + x];
+        for (int dx = x0; dx < x1; ++dx) {
+            const int sx = ox + static_cast<int>(static_cast<int64_t>(dx) * pw / w);
+            dstRow[dx] = BlendPixel(bitmap.Pixel(sx, sy), dstRow[dx]);
+        }
+    }
+}
+
+void Surface::DrawText(const std::string& font, int size, Rgb color, int x, int y, const std::string& text) {
+    texts_.push_back({text, x, y, size, color});
+    if (!text_ || text.empty()) return;
+    const Bitmap& glyphs = text_->Render(font, size, color, text);
+    if (glyphs.Width() > 0) DrawFrame(glyphs, 0, x, y, glyphs.Width(), glyphs.Height());
+}
+
+int Surface::TextWidth(const std::string& font, int size, const std::string& text) {
+    return text_ ? text_->Width(font, size, text) : 0;
+}
+
+void Surface::EndFrame() {
+    lastTexts_.swap(texts_);
+    texts_.clear();
+}
+
+bool Surface::SavePng(const std::string& path, std::string& error) const {
+    return SavePng(pixels_, width_, height_, path, error);
+}
+
+bool Surface::SavePng(const std::vector<uint32_t>& pixels, int width, int height, const std::string& path,
+                      std::string& error) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels.data()), width, height, 32,
+                                                        width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+        error = SDL_GetError();
+        return false;
+    }
+    const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    if (!ok) error = "cannot write " + path + ": " + IMG_GetError();
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+}  // namespace kp

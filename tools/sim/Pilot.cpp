@@ -1,0 +1,7 @@
+#include "tools/sim/Pilot.h"
+
+namespace kp {
+
+void Pilot::Decide(TMainForm&, Directions& held, std::vector<int>&) { held = {}; }
+
+}  // namespace kp

@@ -1,0 +1,337 @@
+#include "tools/sim/Sim.h"
+
+#include <charconv>
+#include <istream>
+#include <map>
+#include <ostream>
+#include <sstream>
+
+#include "app/StateFields.h"
+#include "platform/KeyCodes.h"
+#ifdef KP_HAVE_AUDIO
+#include "platform/audio/HeadlessAudio.h"
+#endif
+
+namespace kp {
+
+namespace {
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+int ToInt(const std::string& text, const char* what) {
+    int v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size()) throw SimError(std::string("bad ") + what + ": " + text);
+    return v;
+}
+
+double ToReal(const std::string& text, const char* what) {
+    try {
+        size_t used = 0;
+        const double v = std::stod(text, &used);
+        if (used == text.size()) return v;
+    } catch (...) {
+    }
+    throw SimError(std::string("bad ") + what + ": " + text);
+}
+
+const std::map<std::string, int>& KeyNames() {
+    static const std::map<std::string, int> names = [] {
+        std::map<std::string, int> m = {
+            {"enter", vk::Return}, {"escape", vk::Escape}, {"backspace", vk::Back}, {"ctrl", vk::Control},
+            {"up", vk::Up},        {"down", vk::Down},     {"left", vk::Left},      {"right", vk::Right},
+            {"kpmul", vk::Multiply}, {"kpadd", vk::Add},   {"kpsep", vk::Separator}, {"kpsub", vk::Subtract},
+            {"kpdec", vk::Decimal}, {"kpdiv", vk::Divide}, {"shift", vk::Shift},     {"alt", vk::Menu},
+            {"space", vk::Space},
+        };
+        for (char c = 'a'; c <= 'z'; ++c) m[std::string(1, c)] = vk::KeyA + (c - 'a');
+        for (int d = 0; d <= 9; ++d) {
+            m[std::to_string(d)] = vk::Key0 + d;
+            m["kp" + std::to_string(d)] = vk::Numpad0 + d;
+        }
+        for (int f = 1; f <= 12; ++f) m["f" + std::to_string(f)] = vk::F1 + f - 1;
+        return m;
+    }();
+    return names;
+}
+
+const char* CursorName(Cursor c) {
+    switch (c) {
+        case Cursor::Arrow: return "arrow";
+        case Cursor::Hand: return "hand";
+        case Cursor::IBeam: return "ibeam";
+        case Cursor::None: return "none";
+    }
+    return "arrow";
+}
+
+std::string Hex(Rgb c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c.r, c.g, c.b);
+    return buf;
+}
+
+nlohmann::ordered_json ToJson(const FieldValue& v) {
+    return std::visit([](const auto& x) { return nlohmann::ordered_json(x); }, v);
+}
+
+bool* Direction(Directions& d, const std::string& name) {
+    if (name == "up") return &d.up;
+    if (name == "down") return &d.down;
+    if (name == "left") return &d.left;
+    if (name == "right") return &d.right;
+    throw SimError("bad direction: " + name);
+}
+
+}  // namespace
+
+Sim::Sim(std::string dataDir, std::ostream& out) : dataDir_(std::move(dataDir)), out_(out) {
+    std::unique_ptr<Audio> audio;
+#ifdef KP_HAVE_AUDIO
+    audio = std::make_unique<HeadlessAudio>();
+#endif
+    platform_ = std::make_unique<HeadlessPlatform>(std::move(audio));
+    form_ = std::make_unique<TMainForm>(*platform_, dataDir_);
+    runner_ = std::make_unique<Runner>(*platform_, *form_);
+}
+
+Sim::~Sim() {
+    runner_.reset();
+    form_.reset();
+}
+
+TMainForm& Sim::Form() { return *form_; }
+
+void Sim::EnsureStarted() {
+    if (started_) return;
+    started_ = true;
+    form_->Rng.SetBaseSeed(seed_);
+    runner_->Start();
+    runner_->DispatchPending();
+}
+
+void Sim::RunTicks(int count, int elapsed) {
+    for (int i = 0; i < count && !form_->Terminated; ++i) {
+        uint64_t target = runner_->LastTickMs() + static_cast<uint64_t>(elapsed) * 10;
+        runner_->FireTimersUntil(target, true);
+        if (platform_->NowMs() > target) target = platform_->NowMs();
+        platform_->WaitUntil(target);
+        runner_->SetLastTickMs(target);
+        if (pilot_) {
+            std::vector<int> keys;
+            pilotBrain_.Decide(*form_, platform_->HeldDirections(), keys);
+            for (int k : keys) runner_->Dispatch(ev::KeyDown{k, ShiftState{false, k == vk::Control, false}});
+        }
+        runner_->Tick(elapsed);
+        runner_->DispatchPending();
+    }
+}
+
+bool Sim::Execute(const std::string& rawLine) {
+    std::string line = rawLine;
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    const std::vector<std::string> w = Words(line);
+    if (w.empty()) return true;
+    const std::string& cmd = w[0];
+    auto arg = [&](size_t i, const char* what) -> const std::string& {
+        if (i >= w.size()) throw SimError(std::string("missing ") + what);
+        return w[i];
+    };
+
+    if (cmd == "seed") {
+        seed_ = static_cast<uint64_t>(ToInt(arg(1, "seed"), "seed"));
+        if (started_) form_->Rng.SetBaseSeed(seed_);
+        return true;
+    }
+    if (cmd == "quit") return false;
+    if (cmd != "start") EnsureStarted();
+    if (cmd == "start") {
+        EnsureStarted();
+    } else if (cmd == "tick") {
+        const int n = w.size() > 1 ? ToInt(w[1], "tick count") : 1;
+        const int e = w.size() > 2 ? ToInt(w[2], "elapsed count") : 1;
+        if (n < 0 || e < 1) throw SimError("bad tick arguments");
+        RunTicks(n, e);
+    } else if (cmd == "wait") {
+        const int ms = ToInt(arg(1, "milliseconds"), "milliseconds");
+        if (ms < 0) throw SimError("bad milliseconds");
+        runner_->FireTimersUntil(platform_->NowMs() + static_cast<uint64_t>(ms), true);
+    } else if (cmd == "hold" || cmd == "release") {
+        *Direction(platform_->HeldDirections(), arg(1, "direction")) = cmd == "hold";
+    } else if (cmd == "key") {
+        const std::string& name = arg(1, "key");
+        int code = 0;
+        if (auto it = KeyNames().find(name); it != KeyNames().end())
+            code = it->second;
+        else
+            code = ToInt(name, "key");
+        ShiftState shift;
+        for (size_t i = 2; i < w.size(); ++i) {
+            if (w[i] == "shift") shift.shift = true;
+            else if (w[i] == "ctrl") shift.ctrl = true;
+            else if (w[i] == "alt") shift.alt = true;
+            else throw SimError("bad modifier: " + w[i]);
+        }
+        if (code == vk::Control) shift.ctrl = true;
+        runner_->Dispatch(ev::KeyDown{code, shift});
+        runner_->DispatchPending();
+    } else if (cmd == "move") {
+        const int x = ToInt(arg(1, "x"), "x"), y = ToInt(arg(2, "y"), "y");
+        platform_->SetPointer(x, y);
+        runner_->Dispatch(ev::MouseMove{x, y});
+        runner_->DispatchPending();
+    } else if (cmd == "press") {
+        const std::string& b = arg(1, "button");
+        if (b != "left" && b != "right") throw SimError("bad button: " + b);
+        runner_->Dispatch(ev::MouseDown{b == "left" ? 1 : 3, platform_->PointerX(), platform_->PointerY()});
+        runner_->DispatchPending();
+    } else if (cmd == "close") {
+        runner_->Dispatch(ev::Close{});
+        runner_->DispatchPending();
+    } else if (cmd == "maximize") {
+        platform_->Maximize();
+        runner_->Dispatch(ev::Resize{});
+    } else if (cmd == "deactivate") {
+        runner_->Dispatch(ev::Deactivate{});
+    } else if (cmd == "activate") {
+        runner_->Dispatch(ev::Activate{});
+    } else if (cmd == "set") {
+        const std::string& name = arg(1, "name");
+        const size_t at = line.find(name, line.find("set") + 3) + name.size();
+        std::string value = at < line.size() ? line.substr(at) : "";
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(0, 1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) value.pop_back();
+        if (name == "Edit1" || name == "Edit2") {
+            (name == "Edit1" ? form_->Edit1 : form_->Edit2).Text = value;
+            return true;
+        }
+        const StateField* f = GameStateFields().Find(name);
+        if (!f) throw SimError("unknown value: " + name);
+        if (!f->set(*form_, value)) throw SimError("bad value for " + name + ": " + value);
+    } else if (cmd == "spawn") {
+        const std::string& name = arg(1, "class");
+        auto it = SpriteSpawners().find(name);
+        if (it == SpriteSpawners().end()) throw SimError("unknown sprite class: " + name);
+        const bool hasPos = w.size() >= 4;
+        const double x = hasPos ? ToReal(w[2], "x") : 0, y = hasPos ? ToReal(w[3], "y") : 0;
+        it->second(*form_, hasPos, x, y);
+    } else if (cmd == "pilot") {
+        const std::string& s = arg(1, "on|off");
+        if (s != "on" && s != "off") throw SimError("bad pilot switch: " + s);
+        pilot_ = s == "on";
+        if (!pilot_) platform_->HeldDirections() = {};
+    } else if (cmd == "http") {
+        const std::string& kind = arg(1, "reply|fail|hang");
+        if (kind == "reply") {
+            const size_t at = line.find("reply") + 5;
+            std::string text = at < line.size() ? line.substr(at) : "";
+            while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+            while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
+            platform_->ScriptHttp(HeadlessPlatform::HttpScript::Reply, text);
+        } else if (kind == "fail") {
+            platform_->ScriptHttp(HeadlessPlatform::HttpScript::Fail);
+        } else if (kind == "hang") {
+            platform_->ScriptHttp(HeadlessPlatform::HttpScript::Hang);
+        } else {
+            throw SimError("bad http script: " + kind);
+        }
+    } else if (cmd == "dump") {
+        out_ << Dump().dump() << "\n";
+        out_.flush();
+    } else if (cmd == "shot") {
+        std::string error;
+        if (!platform_->SaveScreenshot(arg(1, "file"), error)) throw SimError(error);
+    } else {
+        throw SimError("unknown command: " + cmd);
+    }
+    return true;
+}
+
+int Sim::RunScript(std::istream& script, std::ostream& errors) {
+    std::string line;
+    int number = 0;
+    while (std::getline(script, line)) {
+        ++number;
+        try {
+            if (!Execute(line)) break;
+        } catch (const SimError& e) {
+            errors << "line " << number << ": " << e.what() << "\n";
+            return 2;
+        }
+        if (form_->Terminated) {
+            // The game ended itself; the rest of the script only reads.
+        }
+    }
+    return 0;
+}
+
+nlohmann::ordered_json Sim::Dump() {
+    EnsureStarted();
+    TMainForm& f = *form_;
+    nlohmann::ordered_json j;
+    j["tick"] = runner_->TicksRun();
+    j["ms"] = platform_->NowMs();
+    for (const StateField& field : GameStateFields().All()) j[field.name] = ToJson(field.get(f));
+    j["Edit1"] = f.Edit1.Text;
+    j["Edit2"] = f.Edit2.Text;
+    nlohmann::ordered_json timers = nlohmann::ordered_json::object();
+    for (const TTimer* t : f.Timers.All()) timers[t->Name()] = {{"enabled", t->Enabled()}, {"interval", t->Interval()}};
+    j["timers"] = timers;
+    j["caption"] = platform_->Caption();
+    j["cursor"] = CursorName(platform_->CurrentCursor());
+    j["surface"] = {platform_->BackBuffer().Width(), platform_->BackBuffer().Height()};
+    j["fullscreen"] = platform_->IsFullScreen();
+    const WindowPlacement p = platform_->Placement();
+    j["window"] = {{"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height}, {"maximized", p.maximized}};
+    j["pointer"] = {platform_->PointerX(), platform_->PointerY()};
+    nlohmann::ordered_json scores = nlohmann::ordered_json::array();
+    for (const TLocal_HighScores& row : f.HighScores) scores.push_back({row.name, row.score});
+    j["HighScores"] = scores;
+    nlohmann::ordered_json sprites = nlohmann::ordered_json::array();
+    for (int i = 0; i < f.SpriteEngine_.Count(); ++i) {
+        const Sprite& s = *f.SpriteEngine_.At(i);
+        nlohmann::ordered_json e;
+        e["class"] = s.ClassName();
+        e["image"] = s.Image ? nlohmann::ordered_json(s.Image->name) : nlohmann::ordered_json(nullptr);
+        e["x"] = s.X;
+        e["y"] = s.Y;
+        e["z"] = s.Z();
+        e["w"] = s.Width;
+        e["h"] = s.Height;
+        e["visible"] = s.Visible;
+        e["collides"] = s.Collides;
+        e["killed"] = s.Killed();
+        e["frame"] = s.CurrentFrame();
+        SpriteFields extra;
+        s.ExtraFields(extra);
+        for (auto& [name, value] : extra) e[name] = value;
+        sprites.push_back(e);
+    }
+    j["sprites"] = sprites;
+    nlohmann::ordered_json texts = nlohmann::ordered_json::array();
+    for (const TextRecord& t : platform_->BackBuffer().LastFrameTexts())
+        texts.push_back({{"text", t.text}, {"x", t.x}, {"y", t.y}, {"size", t.size}, {"color", Hex(t.color)}});
+    j["texts"] = texts;
+    j["sounds"] = platform_->Sound().TakeStartedWaves();
+    if (f.SongHandle != 0) {
+        std::string song = platform_->Sound().LoadedSongPath();
+        const size_t slash = song.find_last_of('/');
+        if (slash != std::string::npos) song = song.substr(slash + 1);
+        if (song.size() > 3 && song.ends_with(".xm")) song.resize(song.size() - 3);
+        j["music"] = song;
+    } else {
+        j["music"] = nullptr;
+    }
+    j["opened"] = platform_->TakeOpened();
+    j["requests"] = platform_->TakeRequests();
+    j["messages"] = platform_->TakeMessages();
+    j["exited"] = f.Terminated;
+    return j;
+}
+
+}  // namespace kp
