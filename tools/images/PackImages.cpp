@@ -63,10 +63,12 @@ bool LoadPixels(const std::string& png, kp::LibraryPicture& picture, std::string
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::cerr << "usage: kelpmoor-pack-images MANIFEST ASSET_DIR LIBRARY OUTPUT WORK_DIR\n";
+    if (argc != 6 && !(argc == 7 && std::string(argv[6]) == "--placeholders")) {
+        std::cerr << "usage: kelpmoor-pack-images MANIFEST ASSET_DIR LIBRARY OUTPUT WORK_DIR [--placeholders]\n";
         return 2;
     }
+    // Development aid only: a missing source becomes a flat box of the right size.
+    const bool placeholders = argc == 7;
     const std::string manifestPath = argv[1], assetDir = argv[2], library = argv[3], output = argv[4], work = argv[5];
     nlohmann::json manifest;
     try {
@@ -94,7 +96,13 @@ int main(int argc, char** argv) {
             const int frames = entry.at("frames").get<int>();
             const std::string svg = assetDir + "/" + entry.at("svg").get<std::string>();
             const std::string png = work + "/" + library + "-" + std::to_string(pictures.size() + failures) + ".png";
-            if (!std::filesystem::exists(svg)) {
+            if (!std::filesystem::exists(svg) && placeholders) {
+                p.width = static_cast<uint32_t>(fw * frames);
+                p.height = static_cast<uint32_t>(fh);
+                p.pixels.assign(static_cast<size_t>(p.width) * p.height, 0xC0FF00FFu);
+                p.patternWidth = static_cast<uint16_t>(fw);
+                p.patternHeight = static_cast<uint16_t>(fh);
+            } else if (!std::filesystem::exists(svg)) {
                 error = "its source " + svg + " is missing";
             } else if (Render(svg, png, error) && LoadPixels(png, p, error)) {
                 if (static_cast<int>(p.width) != fw * frames || static_cast<int>(p.height) != fh)
