@@ -185,6 +185,8 @@ public:
     void CreateSharkFish(int offset);
     void ByeByeMyCar();
     void Fire();
+    // The game screen's own key rows (pause, then fire), before its Escape row.
+    void GameScreenKeyDown(int key, ShiftState shift);
     void Timer_NitroTimer();
 
     // ---- scores (scores/)

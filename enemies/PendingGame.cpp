@@ -20,6 +20,7 @@ void TMainForm::CreateSkatFish(int) {}
 void TMainForm::CreateSharkFish(int) {}
 void TMainForm::ByeByeMyCar() {}
 void TMainForm::Fire() {}
+void TMainForm::GameScreenKeyDown(int, ShiftState) {}
 void TMainForm::Timer_NitroTimer() {}
 }  // namespace kp
 

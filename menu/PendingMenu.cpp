@@ -13,6 +13,7 @@ void TMainForm::DXTimerDeactivate() { Host().SetCaption("KelpmoorRaid [Pause]");
 void TMainForm::BuildMainMenu() {}
 void TMainForm::FormKeyDown(int key, ShiftState shift) {
     if (Screen == 1 && (key == 27 || (key == 13 && !shift.alt))) GotoScreen(2);
+    if (Screen == 3) GameScreenKeyDown(key, shift);
 }
 void TMainForm::DXDrawMouseMove(int x, int y) {
     MouseX = x;
