@@ -111,11 +111,13 @@ def kelp_plant(p, x0, y0, H, ph, gid, n_leaves=7, side=1, scale=1.0):
         t = li / (n_leaves + 1)
         bx, by = pts[int(t * 12)]
         dirn = 1 if li % 2 else -1
-        ln = (26 - li * 1.2) * scale
-        tip = (bx + dirn * ln * 0.95, by - ln * 0.45)
-        leaf = [(bx, by + 2 * scale), (bx + dirn * ln * 0.5, by + 1 * scale), tip, (bx + dirn * ln * 0.4, by - ln * 0.5), (bx, by - 3 * scale)]
-        s += (f'<path d="{smooth_closed(leaf, 0.35)}" fill="{p.c("weed" if li % 2 else "weedLight")}" stroke="{p.c("ink")}" stroke-width="2" stroke-linejoin="round"/>'
-              f'<path d="M{fmt(bx)},{fmt(by)}L{fmt((bx + tip[0]) / 2)},{fmt((by + tip[1]) / 2)}" stroke="{p.c("weedShade")}" stroke-width="1.3"/>')
+        ln = (30 - li * 1.3) * scale
+        tip = (bx + dirn * ln * 0.95, by - ln * 0.3)
+        mid = ((bx + tip[0]) / 2, (by + tip[1]) / 2)
+        leaf = [(bx, by + 3 * scale), (mid[0] + dirn * scale, mid[1] + 4.5 * scale), tip, (mid[0] - dirn * 2 * scale, mid[1] - 3.5 * scale), (bx, by - 3.5 * scale)]
+        s += (f'<path d="{smooth_closed(leaf, 0.45)}" fill="{p.c("weed")}" stroke="{p.c("ink")}" stroke-width="2" stroke-linejoin="round"/>'
+              f'<path d="{smooth_open([(bx, by - 1.5 * scale), (mid[0] - dirn * 1.5 * scale, mid[1] - 2 * scale), (tip[0] - dirn * 3 * scale, tip[1])], 0.5)}" fill="none" stroke="{p.c("weedLight")}" stroke-width="{fmt(2 * scale)}" stroke-linecap="round"/>'
+              f'<path d="M{fmt(bx)},{fmt(by)}L{fmt(mid[0])},{fmt(mid[1] + 0.8 * scale)}" stroke="{p.c("weedShade")}" stroke-width="1.3"/>')
     left = [(x - 3 * scale * (1 - t * 0.5), y) for (x, y), t in zip(pts, [i / 12 for i in range(13)])]
     right = [(x + 3 * scale * (1 - t * 0.5), y) for (x, y), t in zip(pts, [i / 12 for i in range(13)])]
     s += f'<path d="{smooth_open(left) + "L" + smooth_open(list(reversed(right)))[1:]}Z" fill="{p.c("weedShade")}" stroke="{p.c("ink")}" stroke-width="2" stroke-linejoin="round"/>'
@@ -436,7 +438,7 @@ def question(p, lines, cx, cy, cap=26.0, gap=14.0):
     s = ""
     for i, line in enumerate(lines):
         base = cy - total / 2 + cap + i * (cap + gap)
-        c, _ = caption(p, f"line{i + 1}", line, cap, cx, base, "question", 0)
+        c, _ = caption(p, f"line{i + 1}", line, cap, cx, base, "question", 0, embolden=1.2)
         s += c
     return s
 
@@ -473,9 +475,11 @@ def gameOver():
     wreck_cols = {"hull": "#B79A4A", "hullLight": "#D4BE78", "hullShade": "#7E672C", "steel": "#6F7A82", "glass": "#3F6E80"}
     s += ('<g id="wreck" transform="translate(230,452) scale(3.2) rotate(16,32,19)">'
           + submarine(p, 45, cols=wreck_cols, sw=0.75, tag="wreck", cracked=True) + "</g>")
-    s += f'<path id="sand-drift" d="M250,556Q330,536 420,548Q470,552 500,560V600H240Z" fill="#8E7A52" stroke="{p.c("ink")}" stroke-width="2" stroke-linejoin="round"/>'
+    s += f'<path id="sand-drift" d="M290,601Q350,566 410,552Q470,542 530,566Q560,584 590,601Z" fill="#8E7A52" stroke="{p.c("ink")}" stroke-width="2" stroke-linejoin="round"/>'
+    s += f'<path d="M340,601Q420,578 500,584Q530,590 550,601Z" fill="#6E5E3C"/>'
     s += kelp_plant(p, 640, 560, 130, 2.0, "kelp-right", 5, -1, 1.0)
     s += kelp_plant(p, 140, 556, 110, 0.5, "kelp-left", 4, 1, 0.9)
+    s += f'<rect id="gloom" x="0" y="430" width="800" height="170" fill="#06192A" opacity="0.28"/>'
     s += bubbles(p, [(430, 470, 4), (440, 440, 3), (434, 410, 5), (446, 380, 2.5), (300, 470, 3), (308, 452, 2)], a=0.55)
     p.add(s)
     return p
@@ -494,7 +498,7 @@ def Enter_Name():
     s += inset(p, "send-box", 32, 220, 81, 269, "field")
     c3, _ = caption(p, "cap-send", "SEND SCORE ONLINE", 15, 112, 253, "caption", 2.0, anchor="start")
     s += c3
-    c4, _ = caption(p, "cap-enter", "ENTER = OK", 10, 424, 286, "paleBrass", 1.0, anchor="end")
+    c4, _ = caption(p, "cap-enter", "ENTER = OK", 10, 408, 287, "paleBrass", 1.0, anchor="end")
     s += c4
     p.add(s)
     return p
