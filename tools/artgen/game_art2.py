@@ -672,7 +672,7 @@ def back():
     s += '<g id="specks">'
     for i in range(46):
         x, y, r = rnd.uniform(0, 800), rnd.uniform(70, 560), rnd.uniform(0.8, 1.8)
-        s += f'<circle cx="{fmt(x)}" cy="{fmt(y)}" r="{fmt(r)}" fill="{p.c("bubble")}" opacity="{fmt(rnd.uniform(0.12, 0.28))}"/>'
+        s += f'<circle cx="{fmt(x)}" cy="{fmt(y)}" r="{fmt(r)}" fill="{p.c("bubble")}" opacity="{fmt(rnd.uniform(0.1, 0.2))}"/>'
     s += "</g>"
     s += '<g id="near-clumps">'
     # clumps: centre x, half width (total ~ 29% of 800)

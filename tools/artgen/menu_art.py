@@ -49,11 +49,12 @@ def bubbles(p, spots, gid="bubbles", a=0.8):
 
 # ====================================================================== wordmark
 def wordmark(p, cx, baseline, cap, sx=1.0, gid="wordmark", text="KELPMOOR RAID", fill=("hullLight", "hull", "hullShade"),
-             glow="boltGlow", track=0.0, outline=3.0, extrude=3.0):
+             glow="boltGlow", track=0.0, outline=3.0, extrude=3.0, embolden=None):
     d, w = text_path(text, cap, cx, baseline, "middle", track, sx)
     pid = p.uid(gid + "-letters")
     p.d(f'<path id="{pid}" d="{d}"/>')
     top = baseline - cap
+    emb = cap * 0.05 if embolden is None else embolden
     gr = p.lingrad(pid + "-cel", 0, top - 2, 0, baseline + 2, [(0, fill[0], 1), (0.33, fill[0], 1), (0.33, fill[1], 1),
                                                               (0.72, fill[1], 1), (0.72, fill[2], 1), (1, fill[2], 1)])
     s = f'<g id="{gid}">'
@@ -96,8 +97,8 @@ def mySplash_fon():
 @picture
 def mySplash():
     p = Pic("mySplash", 500, 100, 1, "Wordmark KELPMOOR RAID.")
-    cap = fit_cap("KELPMOOR RAID", 456, 60, 0.92)
-    s, w = wordmark(p, 250, 50 + cap / 2, cap, 0.92)
+    cap = fit_cap("KELPMOOR RAID", 452, 60, 0.86)
+    s, w = wordmark(p, 250, 50 + cap / 2, cap, 0.86)
     s += bubbles(p, [(478, 30, 5), (488, 14, 3), (470, 12, 2), (14, 74, 3.5), (24, 86, 2.2)], a=0.9)
     p.add(s)
     return p
@@ -149,7 +150,8 @@ def menu():
     s += bubbles(p, [(500, 560, 3), (508, 540, 2), (12, 300, 3), (788, 80, 2.5), (498, 200, 2)], a=0.6)
     # plain darker water behind the column and the studio badge
     s += f'<path id="column-shade" d="{rrect(503, 108, 278, 489, 10)}" fill="#061E2E" opacity="0.45"/>'
-    ws, w = wordmark(p, 255, 60 + fit_cap("KELPMOOR RAID", 462, 62, 0.92) / 2, fit_cap("KELPMOOR RAID", 462, 62, 0.92), 0.92)
+    mcap = fit_cap("KELPMOOR RAID", 456, 62, 0.86)
+    ws, w = wordmark(p, 255, 60 + mcap / 2, mcap, 0.86)
     s += ws
     # --- illustration window X 17..491, Y 117..568
     X0, Y0, W, H = 17, 117, 475, 452
