@@ -115,7 +115,7 @@ def kelp_plant(p, x0, y0, H, ph, gid, n_leaves=7, side=1, scale=1.0):
         ln = (30 - li * 1.3) * scale
         tip = (bx + dirn * ln * 0.95, by - ln * 0.3)
         mid = ((bx + tip[0]) / 2, (by + tip[1]) / 2)
-        leaf = [(bx, by + 3 * scale), (mid[0] + dirn * scale, mid[1] + 4.5 * scale), tip, (mid[0] - dirn * 2 * scale, mid[1] - 3.5 * scale), (bx, by - 3.5 * scale)]
+        leaf = [(bx, by + 3 * scale), (mid[0] + dirn * 2 * scale, mid[1] + 7 * scale), tip, (mid[0] - dirn * 3 * scale, mid[1] - 5.5 * scale), (bx, by - 3.5 * scale)]
         s += (f'<path d="{smooth_closed(leaf, 0.45)}" fill="{p.c("weed")}" stroke="{p.c("ink")}" stroke-width="2" stroke-linejoin="round"/>'
               f'<path d="{smooth_open([(bx, by - 1.5 * scale), (mid[0] - dirn * 1.5 * scale, mid[1] - 2 * scale), (tip[0] - dirn * 3 * scale, tip[1])], 0.5)}" fill="none" stroke="{p.c("weedLight")}" stroke-width="{fmt(2 * scale)}" stroke-linecap="round"/>'
               f'<path d="M{fmt(bx)},{fmt(by)}L{fmt(mid[0])},{fmt(mid[1] + 0.8 * scale)}" stroke="{p.c("weedShade")}" stroke-width="1.3"/>')
@@ -388,7 +388,7 @@ def console_panel(p, W, H, r=8):
     s = f'<path id="ink-line" d="{rrect(0, 0, W, H, r)}" fill="{p.c("ink")}"/>'
     s += f'<path id="brass-rim" d="{rrect(1, 1, W - 2, H - 2, r - 1)}" fill="{p.c("uiBrass")}"/>'
     s += cel(p, "steel", rrect(3, 3, W - 6, H - 6, r - 2), "uiSteel", "uiSteelLight", "uiSteelShade", (3, 3, W - 3, H - 3), sw=0,
-             light_frac=0.06, shade_frac=0.05, curve=0)
+             light_frac=0.025, shade_frac=0.025, curve=0)
     for x, y in ((12, 12), (W - 12, 12), (12, H - 12), (W - 12, H - 12)):
         s += rivet(p, x, y)
     return s
