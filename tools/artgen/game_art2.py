@@ -525,83 +525,146 @@ def Ulitka():
 
 
 # ====================================================================== boss
+def ribbon_d(pts, widths, bias=0.0):
+    """Closed outline of a tapering tube along the centre line pts.
+    widths[i] is the full width at pts[i]; bias pushes the tube to one side."""
+    n = len(pts)
+    left, right = [], []
+    for i in range(n):
+        a = pts[max(0, i - 1)]
+        b = pts[min(n - 1, i + 1)]
+        dx, dy = b[0] - a[0], b[1] - a[1]
+        ln = math.hypot(dx, dy) or 1.0
+        nx, ny = -dy / ln, dx / ln
+        w = widths[i] / 2
+        x, y = pts[i]
+        left.append((x + nx * w * (1 + bias), y + ny * w * (1 + bias)))
+        right.append((x - nx * w * (1 - bias), y - ny * w * (1 - bias)))
+    tip = pts[-1]
+    return smooth_open(left, 0.5) + "L" + f"{fmt(tip[0])},{fmt(tip[1])}" + "L" + smooth_open(list(reversed(right)), 0.5)[1:] + "Z", left, right
+
+
 @picture
 def boss():
-    p = Pic("boss", 160, 112, 8, "Sea monster facing left; breathes, fins and tentacles undulate.")
-    eyeglow = p.radgrad("eyeGlow", 0, 0, 7, [(0, "eye", 0.9), (1, "eye", 0)])
+    p = Pic("boss", 160, 112, 8, "Sea monster facing left; breathes, fins and tentacles undulate, eyes glow.")
+    eyeglow = p.radgrad("eyeGlow", 0, 0, 1, [(0, "eye", 0.95), (0.45, "eye", 0.55), (1, "eye", 0)])
+
+    def tentacle(k, i, x0, y0, L, ang, off, w0, amp, base, light, shade, curl=-40):
+        ph = 2 * math.pi * k / 8
+        pts = []
+        n = 10
+        for j in range(n + 1):
+            t = j / n
+            wave = amp * math.sin(ph - off - t * 3.2) * t
+            a = math.radians(ang + curl * t * t + 10 * math.sin(ph - off) * t)
+            x = x0 + L * t * math.cos(a) - wave * math.sin(a)
+            y = y0 + L * t * math.sin(a) + wave * math.cos(a)
+            pts.append((x, min(109.2, y)))
+        widths = [w0 * (1 - 0.78 * (j / n)) for j in range(n + 1)]
+        d, left, right = ribbon_d(pts, widths)
+        gid = f"tentacle{i + 1}"
+        # upper edge lit, underside shaded, a row of pale suckers on the underside
+        under = smooth_open([((l[0] + c[0]) / 2, (l[1] + c[1]) / 2) for l, c in zip(right, pts)], 0.5)
+        top = smooth_open([((l[0] * 2 + c[0]) / 3, (l[1] * 2 + c[1]) / 3) for l, c in zip(left, pts)][:-2], 0.5)
+        suck = "".join(
+            f'<circle cx="{fmt((r[0] * 3 + c[0]) / 4)}" cy="{fmt((r[1] * 3 + c[1]) / 4)}" r="{fmt(max(0.7, widths[j] * 0.16))}" '
+            f'fill="{p.c("bossBelly")}" stroke="{p.c("bossShade")}" stroke-width="0.6"/>'
+            for j, (r, c) in enumerate(zip(right, pts)) if 1 <= j <= 8)
+        cp = p.clip(p.uid(gid + "-clip"), f'<path d="{d}"/>')
+        return (f'<g id="{gid}"><path d="{d}" fill="{p.c(base)}"/>'
+                f'<g clip-path="{cp}"><path d="{under}" fill="none" stroke="{p.c(shade)}" stroke-width="{fmt(w0 * 0.55)}" stroke-linecap="round"/>'
+                f'<path d="{top}" fill="none" stroke="{p.c(light)}" stroke-width="{fmt(max(1.2, w0 * 0.16))}" stroke-linecap="round"/>{suck}</g>'
+                f'<path d="{d}" fill="none" stroke="{p.c("ink")}" stroke-width="2" stroke-linejoin="round"/></g>')
 
     def fr(k):
         ph = 2 * math.pi * k / 8
-        br = 1 + 0.022 * math.sin(ph)
+        sb = math.sin(ph)
         s = ""
-        # tentacles (behind the body)
-        tent = ""
-        for i, (x0, y0, L, off) in enumerate(((58, 78, 60, 0.0), (80, 78, 68, 1.2), (102, 74, 54, 2.4), (122, 66, 36, 3.4))):
-            pts = []
-            for j in range(8):
-                t = j / 7
-                x = x0 + t * L * 0.75 + 6 * math.sin(ph - off - t * 3) * t
-                y = y0 + t * (33 - i * 4) + 3 * math.cos(ph - off - t * 3) * t
-                pts.append((x, min(109, y)))
-            left = [(x - 5.5 * (1 - t * 0.8), y - 2 * (1 - t)) for (x, y), t in zip(pts, [j / 7 for j in range(8)])]
-            right = [(x + 4.5 * (1 - t * 0.8), y + 3.5 * (1 - t)) for (x, y), t in zip(pts, [j / 7 for j in range(8)])]
-            d = smooth_open(left, 0.5) + "L" + smooth_open(list(reversed(right)), 0.5)[1:] + "Z"
-            tent += (f'<g id="tentacle{i + 1}"><path d="{d}" fill="{p.c("bossLight" if i % 2 else "boss")}" stroke="{p.c("ink")}" stroke-width="2" stroke-linejoin="round"/>'
-                     + "".join(f'<circle cx="{fmt(x)}" cy="{fmt(y + 1.6 * (1 - t))}" r="{fmt(1.4 * (1 - t) + 0.4)}" fill="{p.c("bossBelly")}"/>'
-                               for (x, y), t in list(zip(pts, [j / 7 for j in range(8)]))[1:6])
-                     + "</g>")
-        s += f'<g id="tentacles">{tent}</g>'
-        # tail fin
-        tw = 3 * math.sin(ph - 1)
-        tail = [(136, 34), (150, 16 + tw), (157.2, 5 + tw * 0.6), (153, 40), (157.2, 72 - tw * 0.6), (150, 62 - tw), (136, 50)]
-        s += cel(p, "tail-fin", smooth_closed(tail, 0.3), "bossLight", None, "boss", bbox(tail), sw=2,
-                 extra="".join(f'<path d="M138,42L{fmt(156 - abs(i - 2) * 2)},{fmt(12 + i * 15 + tw * (0.6 if i < 2 else -0.6))}" stroke="{p.c("boss")}" stroke-width="1.3"/>' for i in range(5)))
-        # dorsal spines
-        spines = [(30, 24)]
-        for i in range(9):
-            x = 40 + i * 10.5
-            h = 3.2 + 2.5 * math.sin(ph - i * 0.8) + (i in (3, 4, 5)) * -1
-            spines += [(x - 4, 17 + i * 0.6), (x + 1, max(3.2, h)), (x + 4, 14 + i * 0.9)]
-        spines += [(137, 32), (110, 40), (60, 36)]
-        s += cel(p, "dorsal-fin", poly_d(spines), "bossLight", None, None, None, sw=2,
-                 extra=f'<path d="M36,22Q90,12 134,30" fill="none" stroke="{p.c("boss")}" stroke-width="1.2"/>')
-        # body, breathing
-        body = [(2.2, 52), (9, 31), (26, 17), (50, 9.5), (80, 8.5), (108, 14), (130, 25), (142, 36), (146, 46), (138, 58),
-                (120, 68), (96, 77), (70, 83), (44, 84), (22, 78), (8, 67)]
-        spots = "".join(f'<ellipse cx="{x}" cy="{y}" rx="{r}" ry="{r * 0.7}" fill="{p.c("bossLight")}" opacity="0.9"/>'
-                        for x, y, r in ((88, 22, 4), (104, 28, 3), (116, 36, 2.5), (76, 30, 2.5), (96, 38, 2)))
-        belly = f'<path d="M10,66Q40,72 70,70T140,54L150,80L0,90Z" fill="{p.c("bossBelly")}" opacity="0.55"/>'
-        s += (f'<g id="body" transform="translate(80,50) scale({fmt(br)}) translate(-80,-50)">'
-              + cel(p, "hide", smooth_closed(body, 0.45), "boss", "bossLight", "bossShade", (4, 8.5, 146, 84), sw=2,
-                    light_frac=0.3, shade_frac=0.22, extra=belly + spots))
-        # side fin
-        fin = [(70, 56), (84, 50), (98 + 3 * math.sin(ph), 58 + 4 * math.sin(ph)), (90, 66), (76, 66)]
-        s += cel(p, "side-fin", smooth_closed(fin, 0.35), "bossLight", None, "boss", bbox(fin), sw=2,
-                 extra=f'<path d="M74,60L94,58M76,63L92,63" stroke="{p.c("boss")}" stroke-width="1.2"/>')
-        # jaw and teeth
-        jaw = 1.5 * math.sin(ph)
-        mouth = [(2.4, 53.5), (20, 50), (40, 52), (44, 57), (38, 63 + jaw), (20, 67 + jaw), (8, 64 + jaw)]
+        # back tentacles (darker), then front tentacles (lighter), all behind the body
+        back = [(72, 74, 46, 70, 0.8, 9, 5, "boss", "bossLight", "bossShade", -50),
+                (116, 62, 42, 55, 2.6, 8, 4.5, "boss", "bossLight", "bossShade", -45)]
+        front = [(30, 74, 42, 118, 0.0, 9, 4.5, "bossLight", "bossBelly", "boss", -75),
+                 (54, 80, 48, 95, 1.3, 11, 6, "bossLight", "bossBelly", "boss", -60),
+                 (90, 74, 50, 66, 2.0, 11, 6, "bossLight", "bossBelly", "boss", -45),
+                 (128, 58, 32, 45, 3.2, 8, 4, "bossLight", "bossBelly", "boss", -35)]
+        s += '<g id="tentacles">'
+        for i, t in enumerate(back):
+            s += tentacle(k, i + 4, *t)
+        for i, t in enumerate(front):
+            s += tentacle(k, i, *t)
+        s += "</g>"
+        # tail fin with a strong sweep
+        tw = 4.5 * math.sin(ph - 1)
+        tail = [(134, 36), (148, 16 + tw), (157.8, 3 + tw * 0.4), (152, 40 + tw * 0.3), (157.8, 76 - tw * 0.4), (148, 64 - tw), (134, 50)]
+        rays = "".join(f'<path d="M138,{fmt(43 + tw * 0.1)}L{fmt(156 - abs(i - 2) * 2.5)},{fmt(8 + i * 16 + tw * (0.5 if i < 2 else -0.5))}" '
+                       f'stroke="{p.c("bossShade")}" stroke-width="1.6" stroke-linecap="round"/>' for i in range(5))
+        s += cel(p, "tail-fin", smooth_closed(tail, 0.3), "bossLight", "bossBelly", "boss", bbox(tail), sw=2.2,
+                 light_frac=0.22, shade_frac=0.3, extra=rays)
+        # dorsal crest: five big spines joined by a membrane, rippling
+        crest = [(28, 26)]
+        for i in range(6):
+            x = 38 + i * 17
+            h = 1.6 + 2.6 * (1 + math.sin(ph - i * 0.9)) / 2 + (i == 5) * 5
+            crest += [(x - 5, 14 - i * 0.2 + (i == 5) * 7), (x + 3, max(1.6, h)), (x + 8, 12 + i * 0.6 + (i == 5) * 9)]
+        crest += [(138, 36), (110, 40), (60, 38)]
+        spines = "".join(f'<path d="M{fmt(38 + i * 17 - 1)},26L{fmt(38 + i * 17 + 3)},{fmt(max(2.2, 2.2 + 2.2 * (1 + math.sin(ph - i * 0.9)) / 2 + (i == 5) * 5) + 3)}" '
+                         f'stroke="{p.c("bossShade")}" stroke-width="1.8" stroke-linecap="round"/>' for i in range(6))
+        s += cel(p, "dorsal-crest", poly_d(crest), "bossLight", "bossBelly", None, (28, 2, 138, 30), sw=2.2,
+                 light_frac=0.22, extra=spines)
+        # body, breathing: swells in height, a little in length
+        body = [(2.2, 52), (8, 33), (24, 19), (48, 12), (80, 10.5), (108, 14.5), (130, 24), (143, 36), (147, 47), (139, 59),
+                (120, 70), (96, 80), (70, 86), (44, 87), (22, 81), (8, 69)]
+        spots = "".join(f'<ellipse cx="{x}" cy="{y}" rx="{r}" ry="{fmt(r * 0.7)}" fill="{p.c("bossBelly")}" opacity="0.75"/>'
+                        for x, y, r in ((88, 21, 4), (104, 27, 3), (118, 35, 2.5), (74, 27, 2.6), (96, 36, 2), (62, 20, 2.2)))
+        belly = (f'<path d="M8,70Q40,77 72,73T142,55L150,90L0,95Z" fill="{p.c("bossBelly")}"/>'
+                 f'<path d="M8,79Q40,86 72,82T142,62L150,95L0,98Z" fill="{p.c("boss")}"/>'
+                 + "".join(f'<path d="M{x},{fmt(76 - (x - 20) * 0.06)}Q{x + 4},{fmt(79 - (x - 20) * 0.06)} {x + 8},{fmt(76 - (x - 20) * 0.06)}" '
+                           f'fill="none" stroke="{p.c("bossLight")}" stroke-width="1.2"/>' for x in range(24, 120, 12)))
+        sy, sx = 1 + 0.045 * sb, 1 + 0.012 * sb
+        s += (f'<g id="body" transform="translate(80,48) scale({fmt(sx)},{fmt(sy)}) translate(-80,-48)">'
+              + cel(p, "hide", smooth_closed(body, 0.45), "boss", "bossLight", "bossShade", (4, 7.5, 147, 87), sw=2.4,
+                    light_frac=0.3, shade_frac=0.25, extra=belly + spots))
+        # gill flaps open and close with the breath
+        g_open = 1.6 + 1.4 * sb
+        s += '<g id="gills">' + "".join(
+            f'<path d="M{62 + i * 7},{38 + i}Q{fmt(62 + i * 7 + g_open * 1.6 + 2)},{48 + i} {62 + i * 7},{58 + i}" fill="{p.c("mouth")}" '
+            f'stroke="{p.c("ink")}" stroke-width="1.6" stroke-linejoin="round"/>'
+            f'<path d="M{61 + i * 7},{40 + i}Q{fmt(59 + i * 7)},{48 + i} {61 + i * 7},{56 + i}" fill="none" stroke="{p.c("bossLight")}" stroke-width="1.4" stroke-linecap="round"/>'
+            for i in range(3)) + "</g>"
+        # side fin, sculling
+        fa = math.sin(ph + 0.6)
+        fin = [(72, 58), (86, 51), (104 + 4 * fa, 57 + 6 * fa), (98 + 2 * fa, 69 + 4 * fa), (80, 69)]
+        s += cel(p, "side-fin", smooth_closed(fin, 0.35), "bossLight", "bossBelly", "boss", bbox(fin), sw=2.2,
+                 light_frac=0.3, shade_frac=0.3,
+                 extra=f'<path d="M76,61L{fmt(100 + 3 * fa)},{fmt(59 + 5 * fa)}M78,65L{fmt(96 + 2 * fa)},{fmt(66 + 4 * fa)}" stroke="{p.c("boss")}" stroke-width="1.4"/>')
+        # jaw and teeth; the jaw drops on the in-breath
+        jaw = 2.8 * sb
+        mouth = [(2.4, 52.5), (22, 48.5), (42, 51), (47, 57), (40, 64 + jaw), (20, 69 + jaw), (7, 65 + jaw)]
         teeth = ""
         for i in range(6):
-            x = 8 + i * 5.6
-            teeth += f'<path d="M{fmt(x)},{fmt(51.5 - i * 0.1)}L{fmt(x + 2.2)},{fmt(57.5)}L{fmt(x + 4.4)},{fmt(51.5)}Z" fill="{p.c("teeth")}" stroke="{p.c("ink")}" stroke-width="1" stroke-linejoin="round"/>'
+            x = 6.5 + i * 6.2
+            teeth += (f'<path d="M{fmt(x)},{fmt(50.5 - i * 0.1)}L{fmt(x + 2.6)},{fmt(58.5 - i * 0.2)}L{fmt(x + 5.2)},{fmt(50.6)}Z" '
+                      f'fill="{p.c("teeth")}" stroke="{p.c("ink")}" stroke-width="1.1" stroke-linejoin="round"/>')
         for i in range(5):
-            x = 10 + i * 5.8
-            yb = 65.5 + jaw - i * 0.4
-            teeth += f'<path d="M{fmt(x)},{fmt(yb)}L{fmt(x + 2.2)},{fmt(yb - 6)}L{fmt(x + 4.4)},{fmt(yb - 0.3)}Z" fill="{p.c("teeth")}" stroke="{p.c("ink")}" stroke-width="1" stroke-linejoin="round"/>'
-        s += (f'<g id="mouth"><path d="{smooth_closed(mouth, 0.3)}" fill="{p.c("mouth")}" stroke="{p.c("ink")}" stroke-width="2" stroke-linejoin="round"/>'
-              f'<path d="M14,63Q24,58 34,61" fill="none" stroke="#8E2E5A" stroke-width="3" stroke-linecap="round"/>'
+            x = 9.5 + i * 6.2
+            yb = 67 + jaw - i * 0.5
+            teeth += (f'<path d="M{fmt(x)},{fmt(yb)}L{fmt(x + 2.6)},{fmt(yb - 7)}L{fmt(x + 5.2)},{fmt(yb - 0.4)}Z" '
+                      f'fill="{p.c("teeth")}" stroke="{p.c("ink")}" stroke-width="1.1" stroke-linejoin="round"/>')
+        s += (f'<g id="mouth"><path d="{smooth_closed(mouth, 0.3)}" fill="{p.c("mouth")}" stroke="{p.c("ink")}" stroke-width="2.2" stroke-linejoin="round"/>'
+              f'<path d="M14,{fmt(63 + jaw * 0.6)}Q25,{fmt(58 + jaw * 0.5)} 36,{fmt(61 + jaw * 0.6)}" fill="none" stroke="#A03468" stroke-width="3.2" stroke-linecap="round"/>'
               f'{teeth}</g>')
-        # eyes
-        blink = 1.0 if k != 5 else 0.35
-        for i, (x, y, r) in enumerate(((30, 36, 6.5), (52, 29, 7.5))):
-            s += (f'<g id="eye{i + 1}"><circle cx="{x}" cy="{y}" r="{r + 4}" fill="{eyeglow}" transform="translate({x},{y}) scale(1.5) translate({-x},{-y})"/>'
-                  f'<path d="M{x - r - 2},{y - r * 0.6}L{x + r + 1},{y - r - 2}" stroke="{p.c("ink")}" stroke-width="3" stroke-linecap="round"/>'
-                  f'<ellipse cx="{x}" cy="{y}" rx="{r}" ry="{fmt(r * blink)}" fill="{p.c("eye")}" stroke="{p.c("ink")}" stroke-width="2"/>'
-                  f'<ellipse cx="{x - 1}" cy="{y}" rx="1.8" ry="{fmt(r * 0.7 * blink)}" fill="{p.c("ink")}"/>'
-                  f'<circle cx="{x + r * 0.35}" cy="{fmt(y - r * 0.4 * blink)}" r="1.3" fill="{p.c("white")}"/></g>')
-        # gill slits
-        s += "".join(f'<path d="M{64 + i * 6},40Q{66 + i * 6},48 {64 + i * 6},56" fill="none" stroke="{p.c("bossShade")}" stroke-width="2" stroke-linecap="round"/>' for i in range(3))
+        # glowing eyes with a pulse; frame 5 half-lidded
+        blink = 1.0 if k != 5 else 0.4
+        pulse = 1.0 + 0.12 * math.cos(ph)
+        for i, (x, y, r) in enumerate(((29, 35, 7.0), (52, 27.5, 8.0))):
+            gr = (r + 6) * pulse
+            s += (f'<g id="eye{i + 1}">'
+                  f'<circle cx="0" cy="0" r="1" fill="{eyeglow}" transform="translate({x},{y}) scale({fmt(gr)},{fmt(gr * 0.85)})"/>'
+                  f'<ellipse cx="{x}" cy="{y}" rx="{r}" ry="{fmt(r * blink)}" fill="{p.c("eye")}" stroke="{p.c("ink")}" stroke-width="2.2"/>'
+                  f'<ellipse cx="{x}" cy="{fmt(y + r * 0.35 * blink)}" rx="{fmt(r * 0.75)}" ry="{fmt(r * 0.45 * blink)}" fill="#F0B000"/>'
+                  f'<ellipse cx="{x - 1}" cy="{y}" rx="2" ry="{fmt(r * 0.72 * blink)}" fill="{p.c("ink")}"/>'
+                  f'<circle cx="{fmt(x + r * 0.38)}" cy="{fmt(y - r * 0.42 * blink)}" r="1.5" fill="{p.c("white")}"/>'
+                  f'<path d="M{fmt(x - r - 2.5)},{fmt(y - r * 0.55)}L{fmt(x + r + 1.5)},{fmt(y - r - 2.5 + (1 - blink) * 3)}" stroke="{p.c("ink")}" stroke-width="3.4" stroke-linecap="round"/></g>')
         s += "</g>"
         return s
     p.frames_of(fr)
