@@ -37,6 +37,25 @@ def bbox(pts):
     return (min(xs), min(ys), max(xs), max(ys))
 
 
+def ribbon_d(pts, widths, bias=0.0):
+    """Closed outline of a tapering tube along the centre line pts.
+    widths[i] is the full width at pts[i]; bias pushes the tube to one side."""
+    n = len(pts)
+    left, right = [], []
+    for i in range(n):
+        a = pts[max(0, i - 1)]
+        b = pts[min(n - 1, i + 1)]
+        dx, dy = b[0] - a[0], b[1] - a[1]
+        ln = math.hypot(dx, dy) or 1.0
+        nx, ny = -dy / ln, dx / ln
+        w = widths[i] / 2
+        x, y = pts[i]
+        left.append((x + nx * w * (1 + bias), y + ny * w * (1 + bias)))
+        right.append((x - nx * w * (1 - bias), y - ny * w * (1 - bias)))
+    tip = pts[-1]
+    return smooth_open(left, 0.5) + "L" + f"{fmt(tip[0])},{fmt(tip[1])}" + "L" + smooth_open(list(reversed(right)), 0.5)[1:] + "Z", left, right
+
+
 # ====================================================================== easy fish
 def easy_fish(p, k, hit=False):
     base, light, shade = GREY if hit else ("fish", "fishLight", "fishShade")
@@ -164,37 +183,79 @@ def konekFish_s():
 
 # ====================================================================== ray
 def ray(p, k, hit=False):
+    """Electric ray seen from above, facing left: broad rounded wing disc, short
+    tail with a paddle fin, spark organs in the head (frame X 0..12, Y 5..16)."""
     base, light, shade = GREY if hit else ("ray", "rayLight", "rayShade")
     ph = 2 * math.pi * k / 8
-    b = 0 if hit else math.sin(ph)
+    b = 0 if hit else math.sin(ph)        # wing stroke: +1 up, -1 down
+    c = 1 if hit else math.cos(ph)
+    H = 32
     s = f'<g id="ray{k}">'
-    # tail
-    tail = smooth_open([(40, 16.5), (48, 16.2 + 1.2 * b), (58.8, 14.5 - 1.5 * b)])
-    s += (f'<g id="tail"><path d="{tail}" fill="none" stroke="{p.c("ink")}" stroke-width="4" stroke-linecap="round"/>'
-          f'<path d="{tail}" fill="none" stroke="{p.c(shade)}" stroke-width="1.8" stroke-linecap="round"/></g>')
-    tw = 3.5 * b
-    body = [(1.2, 12.5), (4, 9), (9, 7), (17, 4.5), (25 + tw, 1.8), (30 + tw * 1.3, 1.2), (34 + tw, 4.2), (38, 10),
-            (42, 15), (43, 17.5), (39, 21.5), (34 - tw, 27.5), (29 - tw * 1.3, 30.8), (24 - tw, 30), (16, 25.5), (9, 21.5), (4, 18), (1.2, 15)]
-    ridge = (f'<path d="M9,16Q22,{fmt(15.6 - b)} 38,16.5" fill="none" stroke="{p.c(light)}" stroke-width="1.5" stroke-linecap="round"/>'
-             f'<path d="M{fmt(20 + tw * 0.5)},7.5Q28,{fmt(10 - b)} {fmt(33 + tw)},6" fill="none" stroke="{p.c(shade)}" stroke-width="1" opacity="0.8"/>'
-             f'<path d="M{fmt(20 - tw * 0.5)},25Q27,{fmt(23 + b)} {fmt(31 - tw)},27.5" fill="none" stroke="{p.c(light)}" stroke-width="1" opacity="0.6"/>')
-    s += cel(p, f"body{k}", smooth_closed(body, 0.42), base, light, shade, (1, 1.2, 43, 30.8), sw=2, light_frac=0.3, extra=ridge)
-    # spark organs at the head
+    # tail with a rounded paddle fin, swaying a little
+    tw = 0 if hit else 1.2 * math.sin(ph - 1.2)
+    tpts = [(36, 16), (43, 16 + tw * 0.3), (49, 16 + tw * 0.7), (53.5, 16 + tw)]
+    tail_d, _, _ = ribbon_d(tpts, [8, 5.6, 4.2, 3.4])
+    paddle = [(51, 16 + tw), (54.5, 10.8 + tw), (59.3, 10.2 + tw * 1.3), (58.2, 16 + tw * 1.3), (59.3, 21.8 + tw * 1.3), (54.5, 21.2 + tw)]
+    s += '<g id="tail">'
+    s += cel(p, f"paddle{k}", smooth_closed(paddle, 0.4), base, light, shade, bbox(paddle), sw=1.5)
+    s += cel(p, f"tail-stem{k}", tail_d, base, light, shade, (38, 13, 55, 19), sw=1.5, light_frac=0.3, shade_frac=0.3)
+    s += '</g>'
+    # pelvic fins behind the disc
+    for sgn in (1, -1):
+        pv = [(31, 16 + sgn * 5), (38.5, 16 + sgn * 9.5), (42.5, 16 + sgn * 7), (40, 16 + sgn * 2)]
+        s += cel(p, f"pelvic{k}{'ab'[sgn < 0]}", smooth_closed(pv, 0.35), shade, None, None, None, sw=1.5)
+    # the wing disc: wingtips slide forward on the up-stroke and back on the
+    # down-stroke; the trailing edge ripples; the span shrinks a little at the turns
+    dx = 4.0 * b
+    span = 0.8 + 1.1 * (1 - abs(c)) if not hit else 0.8
+    rip = 1.6 * b
+    ry = 14.2 - 0.9 * (1 - abs(c))
+    upper = []
+    for th in (0, 22, 45, 68, 90, 108):
+        t = math.radians(th)
+        w = max(0.0, (th - 40) / 68)       # how much of the wing moves with the beat
+        upper.append((18.5 - 17.5 * math.cos(t) + dx * w, 16 - ry * math.sin(t)))
+    upper += [(28 + dx * 0.8, 3.6 + 0.5 * (14.2 - ry) + rip), (31 + dx * 0.3, 8.0 - rip * 0.5), (34.5, 12.4), (38, 14.4)]
+    pts = upper + [(x, H - y) for x, y in reversed(upper[1:])]
+    disc = smooth_closed(pts, 0.45)
+    lf = 0.3 + 0.07 * b
+    fold = (f'<path d="M9,{fmt(8.5)}Q{fmt(20 + dx * 0.5)},{fmt(5.5 - 2.2 * b)} {fmt(30 + dx * 0.5)},{fmt(5.8 + rip)}" fill="none" stroke="{p.c(shade)}" stroke-width="1.2" stroke-linecap="round"/>'
+            f'<path d="M9,{fmt(H - 8.5)}Q{fmt(20 + dx * 0.5)},{fmt(H - 5.5 + 2.2 * b)} {fmt(30 + dx * 0.5)},{fmt(H - 5.8 - rip)}" fill="none" stroke="{p.c(light)}" stroke-width="1.2" stroke-linecap="round"/>'
+            f'<path d="M{fmt(11)},16Q24,{fmt(15.2 - 0.6 * b)} 38,16" fill="none" stroke="{p.c(light)}" stroke-width="2.2" stroke-linecap="round"/>'
+            f'<path d="M20,13.5Q27,12.5 34,13.6M20,18.5Q27,19.5 34,18.4" fill="none" stroke="{p.c(shade)}" stroke-width="0.9" stroke-linecap="round" opacity="0.8"/>')
+    s += cel(p, f"disc{k}", disc, base, light, shade, (1, 16 - ry, 38, 16 + ry), sw=2, light_frac=lf, shade_frac=0.3 - 0.07 * b,
+             curve=0.25, extra=fold)
+    # spark organs: two honeycombed kidneys in the head
+    org = [(8, 9.2, 3.9, 2.9, -20), (4.6, 13.4, 2.6, 2.1, 10)]
+    s += '<g id="spark-organs">'
+    if not hit:
+        a = 0.6 + 0.4 * abs(math.cos(ph * 2))
+        glow = p.radgrad(f"spark{k}", 7, 10.5, 8, [(0, "spark", 0.85 * a), (0.6, "spark", 0.3 * a), (1, "spark", 0)])
+        s += f'<ellipse cx="7" cy="10.5" rx="7" ry="5.8" fill="{glow}"/>'
+    for i, (x, y, rx, ry, ang) in enumerate(org):
+        fill = "hitShade" if hit else "spark"
+        s += (f'<ellipse cx="{x}" cy="{y}" rx="{rx}" ry="{ry}" transform="rotate({ang},{x},{y})" fill="{p.c(fill)}" '
+              f'stroke="{p.c("ink")}" stroke-width="1"/>')
+        cells = [(x - rx * 0.4, y - ry * 0.25), (x + rx * 0.35, y - ry * 0.3), (x, y + ry * 0.35)]
+        dot = "hit" if hit else "#2FB8D0"
+        s += "".join(f'<circle cx="{fmt(cx)}" cy="{fmt(cy)}" r="0.65" fill="{p.c(dot)}"/>' for cx, cy in cells[: 3 if i == 0 else 2])
+    if not hit:
+        s += f'<circle cx="6.6" cy="8.2" r="0.9" fill="{p.c("white")}"/>'
+        # little sparks crackling off the snout, jumping around the loop
+        spots = [(1.0, 6.0), (0.8, 12.5), (2.6, 4.8), (0.6, 9.0)]
+        x0, y0 = spots[k % 4]
+        s += (f'<path d="M{fmt(x0 + 2.4)},{fmt(y0 + 0.2)}L{fmt(x0 + 1.0)},{fmt(y0 + 1.2)}L{fmt(x0 + 1.9)},{fmt(y0 + 1.9)}L{fmt(x0)},{fmt(y0 + 3.2)}" '
+              f'fill="none" stroke="{p.c("white")}" stroke-width="1.3" stroke-linecap="round" stroke-linejoin="round"/>'
+              f'<path d="M{fmt(x0 + 2.4)},{fmt(y0 + 0.2)}L{fmt(x0 + 1.0)},{fmt(y0 + 1.2)}L{fmt(x0 + 1.9)},{fmt(y0 + 1.9)}L{fmt(x0)},{fmt(y0 + 3.2)}" '
+              f'fill="none" stroke="{p.c("spark")}" stroke-width="0.7" stroke-linecap="round" stroke-linejoin="round"/>')
+    s += '</g>'
+    # eyes and spiracles on top of the head
     if hit:
-        s += (f'<g id="spark-organs"><ellipse cx="6" cy="9.8" rx="2.6" ry="1.8" fill="{p.c("hitShade")}" stroke="{p.c("ink")}" stroke-width="1"/>'
-              f'<ellipse cx="9.8" cy="13.8" rx="2.2" ry="1.6" fill="{p.c("hitShade")}" stroke="{p.c("ink")}" stroke-width="1"/></g>')
+        s += x_eye(p, 15.5, 12.6, 1.3, 1) + x_eye(p, 15.5, 19.4, 1.3, 1)
     else:
-        a = 0.55 + 0.45 * abs(math.cos(ph * 2))
-        sp = p.radgrad(f"spark{k}", 7, 11, 7, [(0, "spark", 0.9 * a), (1, "spark", 0)])
-        s += (f'<g id="spark-organs"><circle cx="7" cy="11" r="6" fill="{sp}"/>'
-              f'<ellipse cx="6" cy="9.8" rx="2.6" ry="1.8" fill="{p.c("spark")}" stroke="{p.c("ink")}" stroke-width="1"/>'
-              f'<ellipse cx="9.8" cy="13.8" rx="2.2" ry="1.6" fill="{p.c("spark")}" stroke="{p.c("ink")}" stroke-width="1"/>'
-              f'<circle cx="5.4" cy="9.4" r="0.8" fill="{p.c("white")}"/>')
-        if k % 2 == 0:
-            x0 = 2 + (k // 2) % 2 * 2
-            s += f'<path d="M{x0},6.2L{x0 + 1.5},7.8L{x0 + 0.5},8.4L{x0 + 2.2},10" fill="none" stroke="{p.c("spark")}" stroke-width="0.9" stroke-linecap="round"/>'
-        s += "</g>"
-    s += (x_eye(p, 14, 10.6, 1.3, 1) + x_eye(p, 14.6, 20.2, 1.3, 1)) if hit else (eye(p, 14, 10.6, 1.6, 0.55, 0.9) + eye(p, 14.6, 20.2, 1.6, 0.55, 0.9))
+        s += eye(p, 15.5, 12.6, 1.7, 0.55, 0.9) + eye(p, 15.5, 19.4, 1.7, 0.55, 0.9)
+    s += (f'<ellipse cx="19.6" cy="12.4" rx="1" ry="0.7" fill="{p.c("ink")}"/>'
+          f'<ellipse cx="19.6" cy="19.6" rx="1" ry="0.7" fill="{p.c("ink")}"/>')
     return s + "</g>"
 
 
@@ -525,25 +586,6 @@ def Ulitka():
 
 
 # ====================================================================== boss
-def ribbon_d(pts, widths, bias=0.0):
-    """Closed outline of a tapering tube along the centre line pts.
-    widths[i] is the full width at pts[i]; bias pushes the tube to one side."""
-    n = len(pts)
-    left, right = [], []
-    for i in range(n):
-        a = pts[max(0, i - 1)]
-        b = pts[min(n - 1, i + 1)]
-        dx, dy = b[0] - a[0], b[1] - a[1]
-        ln = math.hypot(dx, dy) or 1.0
-        nx, ny = -dy / ln, dx / ln
-        w = widths[i] / 2
-        x, y = pts[i]
-        left.append((x + nx * w * (1 + bias), y + ny * w * (1 + bias)))
-        right.append((x - nx * w * (1 - bias), y - ny * w * (1 - bias)))
-    tip = pts[-1]
-    return smooth_open(left, 0.5) + "L" + f"{fmt(tip[0])},{fmt(tip[1])}" + "L" + smooth_open(list(reversed(right)), 0.5)[1:] + "Z", left, right
-
-
 @picture
 def boss():
     p = Pic("boss", 160, 112, 8, "Sea monster facing left; breathes, fins and tentacles undulate, eyes glow.")
