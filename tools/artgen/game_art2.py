@@ -276,27 +276,52 @@ def skatFish_s():
 # ====================================================================== shark
 def shark_fig(p, k, hit=False):
     base, light, shade = GREY if hit else ("shark", "sharkLight", "sharkShade")
-    bel, bels = ("hitLight", "hit") if hit else ("belly", "bellyShade")
+    bel, bels, blend, blend2 = ("hitLight", "hit", "#A6AEB3", "#B5BCC0") if hit else ("belly", "bellyShade", "#8293A2", "#AAB8C2")
     m = flipper(hit, 34)
+    # tail sweep: (upper tip x, y), (lower tip x, y), fork x, bend of the tail stock
+    sweep = [((94.5, 1.4), (94.5, 30.8), 89.0, 0.0),
+             ((94.5, 4.0), (89.5, 27.5), 91.0, -2.0),
+             ((93.8, 2.6), (93.8, 29.8), 86.5, 0.0),
+             ((89.5, 6.0), (94.5, 32.4), 91.0, 2.0)]
     if hit:
-        up, lo, bend = 94.5, 94.5, 0
-    else:
-        up, lo, bend = [(94.5, 94.5, 0), (94.5, 90.5, -1.5), (94, 94, 0), (90.5, 94.5, 1.5)][k]
+        k = 0
+    (ux, uy), (lx, ly), fork, bend = sweep[k]
     s = f'<g id="shark{k}">'
-    tail = m([(76, 15 + bend), (86, 8 + bend), (up, 1.4), (89, 15.5 + bend), (lo, 30.5), (86, 23 + bend), (77, 19 + bend)])
+    tail = m([(75, 14.5 + bend), (84, 9 + bend * 0.8), (ux, uy), (fork, 15.8 + bend), (lx, ly), (84, 22.5 + bend * 0.8), (76, 19 + bend)])
     s += cel(p, f"tail{k}", smooth_closed(tail, 0.25), base, light, shade, bbox(tail), sw=2)
     pec = m([(34, 22), (40, 32.6), (44.5, 32.6), (44, 23)])
     s += cel(p, f"pectoral{k}", smooth_closed(pec, 0.3), shade, None, None, None, sw=2)
     dors = m([(38, 8), (45, 1.4), (48.5, 1.6), (52, 8)])
     s += cel(p, f"dorsal{k}", smooth_closed(dors, 0.3), base, light, None, bbox(dors), sw=2, light_frac=0.5)
-    body = m([(1.3, 16), (5, 11), (14, 7), (30, 5.8), (48, 6.5), (64, 9.5), (76, 13 + bend), (80, 16 + bend), (76, 19.5 + bend),
+    body = m([(1.3, 16), (5, 11), (14, 7), (30, 5.8), (48, 6.5), (64, 9.5), (76, 13 + bend), (81, 16 + bend), (76, 19.5 + bend),
               (64, 22.5), (48, 25), (30, 25.5), (16, 24), (7, 21.5), (2.5, 19)])
     bb = bbox(body)
-    belly = m([(0, 17.6), (10, 18.5), (30, 19.2), (50, 19.5), (70, 17.5 + bend), (90, 16 + bend), (90, 40), (0, 40)])
+    # countershaded belly: the pale underside follows the body's curve, with a
+    # soft in-between tone where it meets the slate back, and a shade along the bottom
+    def edge(off, amp, ph0):
+        pts = []
+        for i in range(0, 43):
+            x = i * 2.0
+            y = 15.6 + 3.6 * math.sin(math.pi * min(x, 72) / 72) ** 0.8 + (bend * (x - 60) / 24 if x > 60 else 0)
+            if 8 < x < 74:   # a soft flame pattern where the tones meet
+                y += amp * math.sin((x - 8) * 2 * math.pi / 9 + ph0)
+            pts.append((x, y + off))
+        return pts
+    low = [(86, 40), (0, 40)]
+
+    def region(pts):
+        return smooth_open(m(pts), 0.5) + "L" + "L".join(f"{fmt(x)},{fmt(y)}" for x, y in m(low)) + "Z"
+    blend_d = region(edge(-2.2, 0.9, 0.0))
+    blend2_d = region(edge(-1.0, 0.7, 1.4))
+    belly_d = region(edge(0.0, 0.5, 2.8))
+    under = [(4, 21.8), (16, 23.4), (30, 24.2), (48, 23.8), (64, 21.6), (76, 18.8 + bend), (86, 17.5 + bend)]
+    under_d = smooth_open(m(under), 0.5) + "L" + "L".join(f"{fmt(x)},{fmt(y)}" for x, y in m(low)) + "Z"
     gills = "".join(f'<path d="{smooth_open(m([(20 + i * 3, 10.5), (21 + i * 3, 14), (20.2 + i * 3, 18)]))}" fill="none" stroke="{p.c(shade)}" stroke-width="1.1"/>' for i in range(3))
     s += cel(p, f"body{k}", smooth_closed(body, 0.45), base, light, None, bb, sw=2, light_frac=0.28,
-             extra=f'<path d="{smooth_closed(belly, 0.2)}" fill="{p.c(bel)}"/>'
-                   f'<path d="{smooth_closed(m([(0, 22), (30, 23), (60, 21), (90, 19), (90, 40), (0, 40)]), 0.2)}" fill="{p.c(bels)}"/>' + gills)
+             extra=f'<path id="belly-blend" d="{blend_d}" fill="{blend}"/>'
+                   f'<path id="belly-blend2" d="{blend2_d}" fill="{blend2}"/>'
+                   f'<path id="belly" d="{belly_d}" fill="{p.c(bel)}"/>'
+                   f'<path id="belly-shade" d="{under_d}" fill="{p.c(bels)}"/>' + gills)
     # mouth and teeth
     mouth = m([(3, 18.6), (8, 19.4), (12.5, 18.8)])
     s += f'<path id="mouth" d="{smooth_open(mouth)}" fill="none" stroke="{p.c("ink")}" stroke-width="1.4" stroke-linecap="round"/>'
