@@ -3,7 +3,7 @@ import math
 import random
 
 from svglib import (Pic, cel, fmt, rrect, ellipse_d, smooth_closed, smooth_open, poly_d,
-                    rot, star_d)
+                    rot, star_d, kelp_blade)
 
 PICS = {}
 
@@ -451,41 +451,39 @@ def BigRock():
 # ====================================================================== kelp
 @picture
 def vodorosl():
-    p = Pic("vodorosl", 60, 105, 8, "Kelp clump rooted at the bottom, swaying; open fronds.")
-    stalks = [(21, 90, 0.0, 8, 1), (31, 100, 1.1, 7, -1), (40, 80, 2.3, 6, 1)]
+    p = Pic("vodorosl", 60, 105, 8, "Kelp clump rooted at the bottom, swaying; full ruffled blades with open gaps between them.")
+    # (root x, height, phase offset, sway amplitude, lean, first blade side)
+    stalks = [(21, 92, 0.0, 7, 1, 1), (31, 101, 1.1, 6, -1, -1), (40, 78, 2.3, 6, 1, 1)]
 
     def fr(k):
         ph = 2 * math.pi * k / 8
-        s = ""
-        for si, (x0, H, off, amp, side) in enumerate(stalks):
+        back, front = "", ""
+        for si, (x0, H, off, amp, lean, side0) in enumerate(stalks):
             def ctr(t):  # t: 0 at root .. 1 at tip
                 sway = amp * math.sin(ph - off - t * 1.4) * t ** 1.4
-                return (x0 + sway + 4 * side * t * t, 104.5 - H * t)
+                return (x0 + sway + 4 * lean * t * t, 104.5 - H * t)
             pts = [ctr(i / 10) for i in range(11)]
-            left = [(x - 1.8 * (1 - t * 0.5), y) for (x, y), t in zip(pts, [i / 10 for i in range(11)])]
-            right = [(x + 1.8 * (1 - t * 0.5), y) for (x, y), t in zip(pts, [i / 10 for i in range(11)])]
             g = f'<g id="stalk{si + 1}">'
-            # leaves
-            for li in range(2, 10):
-                t = li / 10
+            stem = ribbon_d(pts, [3.8 - 1.6 * i / 10 for i in range(11)])[0]
+            g += f'<path d="{stem}" fill="{p.c("weedShade")}" stroke="{p.c("ink")}" stroke-width="1.5" stroke-linejoin="round"/>'
+            # five broad blades per stalk, alternating sides, trailing with the sway
+            for li, t in enumerate((0.26, 0.42, 0.57, 0.71, 0.84)):
                 bx, by = ctr(t)
-                dirn = 1 if (li + si) % 2 else -1
-                ln = 17 - li * 0.9
-                lag = amp * 0.35 * math.sin(ph - off - t * 1.4 - 0.8)
-                tipx = min(58.5, max(1.5, bx + dirn * ln * 0.95 + lag))
-                tipy = by - ln * 0.3
-                mid = ((bx + tipx) / 2, (by + tipy) / 2)
-                leaf = [(bx, by + 2), (mid[0] + dirn * 1, mid[1] + 3.2), (tipx, tipy), (mid[0] - dirn * 1.5, mid[1] - 2.6), (bx, by - 2.5)]
-                g += (f'<path d="{smooth_closed(leaf, 0.45)}" fill="{p.c("weed")}" stroke="{p.c("ink")}" '
-                      f'stroke-width="1.5" stroke-linejoin="round"/>'
-                      f'<path d="{smooth_open([(bx, by - 1.2), (mid[0] - dirn * 1.2, mid[1] - 1.6), (tipx - dirn * 2, tipy)], 0.5)}" fill="none" stroke="{p.c("weedLight")}" stroke-width="1.4" stroke-linecap="round"/>'
-                      f'<path d="M{fmt(bx)},{fmt(by + 0.3)}L{fmt(mid[0])},{fmt(mid[1] + 0.6)}" stroke="{p.c("weedShade")}" stroke-width="0.9"/>')
-            ribbon = smooth_open(left, 0.5) + "L" + smooth_open(list(reversed(right)), 0.5)[1:] + "Z"
-            g += (f'<path d="{ribbon}" fill="{p.c("weedShade")}" stroke="{p.c("ink")}" stroke-width="1.6" stroke-linejoin="round"/>')
+                dirn = side0 if li % 2 == 0 else -side0
+                ln = 23 - li * 2.0
+                lag = amp * 0.8 * math.sin(ph - off - t * 1.4 - 0.9)
+                g += kelp_blade(p, bx, by, dirn, ln, 10.5 - li * 0.8, rise=-0.75, droop=1.25 + 0.1 * li,
+                                lag=lag, sw=1.5, clamp=(1.2, 58.8))
             tx, ty = pts[-1]
-            g += f'<ellipse cx="{fmt(tx)}" cy="{fmt(ty + 1.5)}" rx="2.4" ry="3.4" fill="{p.c("weedLight")}" stroke="{p.c("ink")}" stroke-width="1.4"/>'
+            g += kelp_blade(p, tx, ty + 6, 1 if lean > 0 else -1, 8, 4.2, rise=-2.4, droop=1.2, lag=amp * 0.4 * math.sin(ph - off - 2.2),
+                            sw=1.4, bladder=False, clamp=(1.2, 58.8))
             g += "</g>"
-            s += g
+            s_part = g
+            if si == 1:
+                back += s_part
+            else:
+                front += s_part
+        s = back + front
         s += (f'<path id="holdfast" d="M14,105Q16,98 22,99Q27,95 33,98Q40,96 44,100Q48,101 49,105Z" fill="{p.c("rock")}" '
               f'stroke="{p.c("ink")}" stroke-width="1.6" stroke-linejoin="round"/>'
               f'<path d="M18,101Q24,98.5 30,100" fill="none" stroke="{p.c("rockLight")}" stroke-width="1.4" stroke-linecap="round"/>')
