@@ -329,8 +329,8 @@ def console_plate(p, gid, x, y, w, h, r, body="uiSteel", light="uiSteelLight", s
 @picture
 def panel():
     p = Pic("panel", 800, 64, 1, "Cockpit console strip across the top of the screen.")
-    steel = p.lingrad("steelBand", 0, 0, 0, 60, [(0, "uiSteelLight", 1), (0.12, "uiSteelLight", 1), (0.13, "uiSteel", 1),
-                                                  (0.8, "uiSteel", 1), (0.81, "uiSteelShade", 1), (1, "uiSteelShade", 1)])
+    steel = p.lingrad("steelBand", 0, 0, 0, 60, [(0, "uiSteelLight", 1), (7 / 60, "uiSteelLight", 1), (7 / 60, "uiSteel", 1),
+                                                  (48 / 60, "uiSteel", 1), (48 / 60, "uiSteelShade", 1), (1, "uiSteelShade", 1)])
     s = '<g id="console">'
     s += f'<rect id="steel" x="0" y="0" width="800" height="60" fill="{steel}"/>'
     s += (f'<rect id="trim-top" x="0" y="0" width="800" height="3" fill="{p.c("uiBrass")}"/>'

@@ -385,7 +385,7 @@ def console_panel(p, W, H, r=8):
     s = f'<path id="ink-line" d="{rrect(0, 0, W, H, r)}" fill="{p.c("ink")}"/>'
     s += f'<path id="brass-rim" d="{rrect(1, 1, W - 2, H - 2, r - 1)}" fill="{p.c("uiBrass")}"/>'
     s += cel(p, "steel", rrect(3, 3, W - 6, H - 6, r - 2), "uiSteel", "uiSteelLight", "uiSteelShade", (3, 3, W - 3, H - 3), sw=0,
-             light_frac=0.025, shade_frac=0.025, curve=0)
+             light_frac=4 / (H - 6), shade_frac=4 / (H - 6), curve=0)
     for x, y in ((12, 12), (W - 12, 12), (12, H - 12), (W - 12, H - 12)):
         s += rivet(p, x, y)
     return s

@@ -297,10 +297,14 @@ def cel(pic, gid, d, base, light=None, shade=None, box=None, sw=2.0, light_frac=
         c = h * curve
         if light:
             ly = y0 + h * light_frac
+            if not curve:
+                ly = round(ly)   # flat bevels sit on whole pixels
             inner.append(f'<path id="{gid}-light" fill="{pic.c(light)}" d="M{fmt(x0 - 4)},{fmt(y0 - 4)}H{fmt(x1 + 4)}'
                          f'V{fmt(ly)}Q{fmt((x0 + x1) / 2)},{fmt(ly + c)} {fmt(x0 - 4)},{fmt(ly)}Z"/>')
         if shade:
             sy = y1 - h * shade_frac
+            if not curve:
+                sy = round(sy)
             inner.append(f'<path id="{gid}-shade" fill="{pic.c(shade)}" d="M{fmt(x0 - 4)},{fmt(y1 + 4)}H{fmt(x1 + 4)}'
                          f'V{fmt(sy)}Q{fmt((x0 + x1) / 2)},{fmt(sy - c)} {fmt(x0 - 4)},{fmt(sy)}Z"/>')
     if extra:
