@@ -41,9 +41,9 @@ def bbox(pts):
 def easy_fish(p, k, hit=False):
     base, light, shade = GREY if hit else ("fish", "fishLight", "fishShade")
     m = flipper(hit, 16)
-    t = [0, -1.6, 0, 1.6][k] if not hit else 0
+    t = [0, -2.2, 0, 2.2][k] if not hit else 0
     s = f'<g id="fish{k}">'
-    tail = m([(19.5, 8.2), (24, 4.5 + t), (27.2, 1.3 + t * 0.4), (25.6, 8.2 + t * 0.8), (27.2, 14.7 + t * 0.4), (24, 11.7 + t)])
+    tail = m([(19.5, 8.2), (24, 4.5 + t), (27.2 - abs(t) * 0.3, 1.3 + t * 0.3), (25.2, 8.2 + t * 0.9), (27.2 - abs(t) * 0.3, 14.7 + t * 0.3), (24, 11.7 + t)])
     s += cel(p, f"tail{k}", smooth_closed(tail, 0.3), base, None, shade, bbox(tail), sw=1.5)
     fin = m([(9.5, 3.2), (12.5, 0.9), (17, 2.2), (16, 4)])
     s += cel(p, f"dorsal{k}", smooth_closed(fin, 0.4), shade, None, None, None, sw=1.5)
@@ -366,7 +366,7 @@ def BigRock():
 @picture
 def vodorosl():
     p = Pic("vodorosl", 60, 105, 8, "Kelp clump rooted at the bottom, swaying; open fronds.")
-    stalks = [(20, 92, 0.0, 9, 1), (31, 101, 1.1, 8, -1), (42, 84, 2.3, 7, 1)]
+    stalks = [(21, 90, 0.0, 8, 1), (31, 100, 1.1, 7, -1), (40, 80, 2.3, 6, 1)]
 
     def fr(k):
         ph = 2 * math.pi * k / 8
@@ -384,14 +384,16 @@ def vodorosl():
                 t = li / 10
                 bx, by = ctr(t)
                 dirn = 1 if (li + si) % 2 else -1
-                ln = 12 - li * 0.5
-                tipx = bx + dirn * ln * 0.9 + amp * 0.25 * math.sin(ph - off - t * 1.4 - 0.6)
-                tipx = min(58, max(2, tipx))
-                tipy = by - ln * 0.55
-                leaf = [(bx, by + 1.5), (bx + dirn * ln * 0.45, by - ln * 0.05 + 1), (tipx, tipy), (bx + dirn * ln * 0.35, by - ln * 0.4), (bx, by - 2.5)]
-                g += (f'<path d="{smooth_closed(leaf, 0.35)}" fill="{p.c("weed" if li % 2 else "weedLight")}" stroke="{p.c("ink")}" '
+                ln = 17 - li * 0.9
+                lag = amp * 0.35 * math.sin(ph - off - t * 1.4 - 0.8)
+                tipx = min(58.5, max(1.5, bx + dirn * ln * 0.95 + lag))
+                tipy = by - ln * 0.3
+                mid = ((bx + tipx) / 2, (by + tipy) / 2)
+                leaf = [(bx, by + 2), (mid[0] + dirn * 1, mid[1] + 3.2), (tipx, tipy), (mid[0] - dirn * 1.5, mid[1] - 2.6), (bx, by - 2.5)]
+                g += (f'<path d="{smooth_closed(leaf, 0.45)}" fill="{p.c("weed")}" stroke="{p.c("ink")}" '
                       f'stroke-width="1.5" stroke-linejoin="round"/>'
-                      f'<path d="M{fmt(bx)},{fmt(by - 0.5)}L{fmt((bx + tipx) / 2)},{fmt((by + tipy) / 2 - 0.3)}" stroke="{p.c("weedShade")}" stroke-width="0.9"/>')
+                      f'<path d="{smooth_open([(bx, by - 1.2), (mid[0] - dirn * 1.2, mid[1] - 1.6), (tipx - dirn * 2, tipy)], 0.5)}" fill="none" stroke="{p.c("weedLight")}" stroke-width="1.4" stroke-linecap="round"/>'
+                      f'<path d="M{fmt(bx)},{fmt(by + 0.3)}L{fmt(mid[0])},{fmt(mid[1] + 0.6)}" stroke="{p.c("weedShade")}" stroke-width="0.9"/>')
             ribbon = smooth_open(left, 0.5) + "L" + smooth_open(list(reversed(right)), 0.5)[1:] + "Z"
             g += (f'<path d="{ribbon}" fill="{p.c("weedShade")}" stroke="{p.c("ink")}" stroke-width="1.6" stroke-linejoin="round"/>')
             tx, ty = pts[-1]
@@ -417,15 +419,17 @@ def mina():
         horns = []
         for i in range(8):
             a = i * 45
-            L = 13.6 if i % 2 == 0 else 12.6
+            L = 12.4 if i % 2 == 0 else 10.6
             ca, sa = math.cos(math.radians(a)), math.sin(math.radians(a))
+            px, py = -sa, ca
             x, y = 15 + L * ca, 15 + L * sa
             bx, by = 15 + 8 * ca, 15 + 8 * sa
-            glint = k > 0 and (i % 4) == (k - 1) % 4 * 1 + 0 and True
-            horns.append(f'<path d="M{fmt(bx)},{fmt(by)}L{fmt(x)},{fmt(y)}" stroke="{p.c("ink")}" stroke-width="4.6" stroke-linecap="round"/>'
-                         f'<path d="M{fmt(bx)},{fmt(by)}L{fmt(x)},{fmt(y)}" stroke="{p.c("steelLight" if glint else "steel")}" stroke-width="2" stroke-linecap="round"/>')
+            glint = k > 0 and i % 3 == (k - 1)
+            horn = poly_d([(bx + px * 2, by + py * 2), (x + px * 1.2, y + py * 1.2), (x - px * 1.2, y - py * 1.2), (bx - px * 2, by - py * 2)])
+            horns.append(f'<path d="{horn}" fill="{p.c("steel")}" stroke="{p.c("ink")}" stroke-width="1.2" stroke-linejoin="round"/>'
+                         f'<circle cx="{fmt(x)}" cy="{fmt(y)}" r="1.8" fill="{p.c("steelLight" if glint else "steel")}" stroke="{p.c("ink")}" stroke-width="1.2"/>')
             if glint:
-                horns.append(f'<circle cx="{fmt(x)}" cy="{fmt(y)}" r="1.1" fill="{p.c("white")}"/>')
+                horns.append(f'<circle cx="{fmt(x - 0.5)}" cy="{fmt(y - 0.5)}" r="0.8" fill="{p.c("white")}"/>')
         s += '<g id="horns">' + "".join(horns) + "</g>"
         rivets = "".join(f'<circle cx="{fmt(15 + 9.4 * math.cos(math.radians(a)))}" cy="{fmt(15 + 9.4 * math.sin(math.radians(a)) * 0.35 + 0.8)}" r="0.8" fill="{p.c("mineLight")}"/>'
                          for a in range(200, 350, 30))
@@ -453,11 +457,11 @@ def Crab():
         legs = ""
         for side in (-1, 1):
             for i in range(3):
-                lift = 1.8 if (i + k + (side > 0)) % 2 == 0 else 0
+                lift = 2.0 if (i + k + (side > 0)) % 2 == 0 else 0
                 ph = math.sin(2 * math.pi * (k / 4 + i / 3 + (0.5 if side > 0 else 0)))
-                hx, hy = 20 + side * (8 + i * 1.5), 20 + i * 1.2
-                kx, ky = 20 + side * (14 + i * 1.8), 19 + i * 1.6 - lift * 0.5
-                fx, fy = 20 + side * (16 + i * 1.2 + ph * 0.8), 28.5 - lift
+                hx, hy = 20 + side * (7 + i * 1.5), 20 + i * 1.5
+                kx, ky = 20 + side * (12.5 + i * 1.6), 16.5 + i * 2.4 - lift
+                fx, fy = 20 + side * (15.5 + i * 1.1 + ph * 0.8), 28.6 - lift * 0.6
                 d = f"M{fmt(hx)},{fmt(hy)}L{fmt(kx)},{fmt(ky)}L{fmt(fx)},{fmt(fy)}"
                 legs += (f'<path d="{d}" fill="none" stroke="{p.c("ink")}" stroke-width="3.6" stroke-linecap="round" stroke-linejoin="round"/>'
                          f'<path d="{d}" fill="none" stroke="{p.c("coralShade")}" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>')
@@ -539,8 +543,8 @@ def boss():
                 x = x0 + t * L * 0.75 + 6 * math.sin(ph - off - t * 3) * t
                 y = y0 + t * (33 - i * 4) + 3 * math.cos(ph - off - t * 3) * t
                 pts.append((x, min(109, y)))
-            left = [(x - 4.2 * (1 - t * 0.8), y - 1.5 * (1 - t)) for (x, y), t in zip(pts, [j / 7 for j in range(8)])]
-            right = [(x + 3.5 * (1 - t * 0.8), y + 3 * (1 - t)) for (x, y), t in zip(pts, [j / 7 for j in range(8)])]
+            left = [(x - 5.5 * (1 - t * 0.8), y - 2 * (1 - t)) for (x, y), t in zip(pts, [j / 7 for j in range(8)])]
+            right = [(x + 4.5 * (1 - t * 0.8), y + 3.5 * (1 - t)) for (x, y), t in zip(pts, [j / 7 for j in range(8)])]
             d = smooth_open(left, 0.5) + "L" + smooth_open(list(reversed(right)), 0.5)[1:] + "Z"
             tent += (f'<g id="tentacle{i + 1}"><path d="{d}" fill="{p.c("bossLight" if i % 2 else "boss")}" stroke="{p.c("ink")}" stroke-width="2" stroke-linejoin="round"/>'
                      + "".join(f'<circle cx="{fmt(x)}" cy="{fmt(y + 1.6 * (1 - t))}" r="{fmt(1.4 * (1 - t) + 0.4)}" fill="{p.c("bossBelly")}"/>'
@@ -562,7 +566,7 @@ def boss():
         s += cel(p, "dorsal-fin", poly_d(spines), "bossLight", None, None, None, sw=2,
                  extra=f'<path d="M36,22Q90,12 134,30" fill="none" stroke="{p.c("boss")}" stroke-width="1.2"/>')
         # body, breathing
-        body = [(4, 52), (10, 32), (26, 17), (50, 9.5), (80, 8.5), (108, 14), (130, 25), (142, 36), (146, 46), (138, 58),
+        body = [(2.2, 52), (9, 31), (26, 17), (50, 9.5), (80, 8.5), (108, 14), (130, 25), (142, 36), (146, 46), (138, 58),
                 (120, 68), (96, 77), (70, 83), (44, 84), (22, 78), (8, 67)]
         spots = "".join(f'<ellipse cx="{x}" cy="{y}" rx="{r}" ry="{r * 0.7}" fill="{p.c("bossLight")}" opacity="0.9"/>'
                         for x, y, r in ((88, 22, 4), (104, 28, 3), (116, 36, 2.5), (76, 30, 2.5), (96, 38, 2)))
@@ -576,7 +580,7 @@ def boss():
                  extra=f'<path d="M74,60L94,58M76,63L92,63" stroke="{p.c("boss")}" stroke-width="1.2"/>')
         # jaw and teeth
         jaw = 1.5 * math.sin(ph)
-        mouth = [(3.5, 53), (20, 50), (40, 52), (44, 57), (38, 63 + jaw), (20, 67 + jaw), (8, 64 + jaw)]
+        mouth = [(2.4, 53.5), (20, 50), (40, 52), (44, 57), (38, 63 + jaw), (20, 67 + jaw), (8, 64 + jaw)]
         teeth = ""
         for i in range(6):
             x = 8 + i * 5.6
@@ -668,7 +672,7 @@ def back():
     s += '<g id="specks">'
     for i in range(46):
         x, y, r = rnd.uniform(0, 800), rnd.uniform(70, 560), rnd.uniform(0.8, 1.8)
-        s += f'<circle cx="{fmt(x)}" cy="{fmt(y)}" r="{fmt(r)}" fill="{p.c("bubble")}" opacity="{fmt(rnd.uniform(0.12, 0.28))}"/>'
+        s += f'<circle cx="{fmt(x)}" cy="{fmt(y)}" r="{fmt(r)}" fill="{p.c("bubble")}" opacity="{fmt(rnd.uniform(0.1, 0.2))}"/>'
     s += "</g>"
     s += '<g id="near-clumps">'
     # clumps: centre x, half width (total ~ 29% of 800)
