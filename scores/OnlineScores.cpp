@@ -12,6 +12,8 @@ static_assert(sizeof(KP_SCORE_KEY) == 2, "KP_SCORE_KEY must be exactly one chara
 
 std::string ScoreServiceHost() { return KP_SCORE_HOST; }
 
+char ScoreServiceKey() { return KP_SCORE_KEY[0]; }
+
 std::string ScoreAvailabilityUrl() {
     return "http://" + ScoreServiceHost() + kScript + "?version&prg=KelpmoorRaid";
 }
@@ -45,7 +47,7 @@ std::string SubmissionData(std::string_view name, int32_t score, std::string_vie
     data += name;
     data += "|score=" + std::to_string(score);
     data += "|key=";
-    data += KP_SCORE_KEY;
+    data += ScoreServiceKey();
     data += "|p=";
     data += p;
     data += "|add=";

@@ -9,6 +9,8 @@ namespace kp {
 
 // Host of the service, as chosen at build time (KP_SCORE_HOST).
 std::string ScoreServiceHost();
+// The one character the service expects in the key field (KP_SCORE_KEY).
+char ScoreServiceKey();
 // http://HOST/cgi/version.pl?version&prg=KelpmoorRaid
 std::string ScoreAvailabilityUrl();
 // http://HOST/cgi/version.pl?hs&prg=KelpmoorRaid&inf=<inf>; inf is symbols only.
