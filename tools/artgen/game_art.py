@@ -115,14 +115,14 @@ def shitOnSubmarine():
 @picture
 def bulet():
     p = Pic("bulet", 16, 4, 2, "Tracer torpedo flying right; frame 1 is a tail flicker.")
-    tail0 = p.lingrad("tail0", 0, 0, 12, 0, [(0, "fireDeep", 0), (0.5, "fireDeep", 0.8), (1, "fire", 1)])
-    tail1 = p.lingrad("tail1", 3, 0, 12, 0, [(0, "fireDeep", 0), (0.6, "fire", 0.9), (1, "flash", 1)])
+    tail0 = p.lingrad("tail0", 0, 0, 12, 0, [(0, "fireDeep", 0.45), (0.5, "fireDeep", 0.85), (1, "fire", 1)])
+    tail1 = p.lingrad("tail1", 0, 0, 12, 0, [(0, "fire", 0.4), (0.6, "fire", 0.9), (1, "flash", 1)])
 
     def fr(k):
         if k == 0:
             t = f'<path id="tail" d="M0,2L10,0.4L12,2L10,3.6Z" fill="{tail0}"/>'
         else:
-            t = f'<path id="tail" d="M3,2L10,0.8L12,2L10,3.2Z" fill="{tail1}"/>'
+            t = (f'<path id="tail" d="M0,1.4L4,2.4L7,0.9L10,0.6L12,2L10,3.4L6,3.1L3,1.8Z" fill="{tail1}"/>')
         return (t + f'<ellipse id="core" cx="12.6" cy="2" rx="3.3" ry="1.8" fill="{p.c("flash")}"/>'
                 f'<ellipse cx="13.4" cy="1.6" rx="1.6" ry="0.8" fill="{p.c("white")}"/>')
     p.frames_of(fr)
@@ -143,7 +143,7 @@ def boom():
     ember = p.radgrad("ember", 20, 20, 12, [(0, "fire", 0.8), (1, "fireDeep", 0)])
     rnd = random.Random(7)
 
-    def lumpy(r, n=11, j=0.18, seed=1):
+    def lumpy(r, n=14, j=0.09, seed=1):
         rr = random.Random(seed)
         return smooth_closed([(20 + r * (1 + rr.uniform(-j, j)) * math.cos(2 * math.pi * i / n),
                                20 + r * (1 + rr.uniform(-j, j)) * math.sin(2 * math.pi * i / n)) for i in range(n)])
