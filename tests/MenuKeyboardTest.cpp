@@ -73,7 +73,7 @@ TEST(MenuKeyboard, EscapeInTheGameOpensTheQuestionOnlyWhenNothingElseHoldsIt) {
     };
     for (const Case& c : cases) {
         SimRun run;
-        run.Run(std::string(kToMainMenu) + "key enter\nset GameRunning true\n");
+        run.Run(std::string(kToMainMenu) + "key enter\nwait 2000\n");
         ASSERT_EQ(run.form().Screen, 3);
         if (c.banner) run.form().Timer_Level.SetEnabled(true);
         if (c.paused) run.form().Paused = true;
@@ -83,7 +83,7 @@ TEST(MenuKeyboard, EscapeInTheGameOpensTheQuestionOnlyWhenNothingElseHoldsIt) {
     }
     // A second Escape does not close it: only Yes or No do.
     SimRun run;
-    const Json d = run.After(std::string(kToMainMenu) + "key enter\nset GameRunning true\nkey escape\nkey escape\n");
+    const Json d = run.After(std::string(kToMainMenu) + "key enter\nwait 2000\nkey escape\nkey escape\n");
     EXPECT_TRUE(d["GameMainExit"].get<bool>());
     EXPECT_EQ(Sounds(d), std::vector<std::string>{"pause"});
 }

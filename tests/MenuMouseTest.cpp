@@ -326,7 +326,7 @@ TEST(MenuMouse, GameQuestion) {
     };
     for (const Case& c : cases) {
         SimRun run;
-        run.Run(std::string(kToMainMenu) + "key enter\nset GameRunning true\nkey escape\n");
+        run.Run(std::string(kToMainMenu) + "key enter\nwait 2000\nkey escape\n");
         run.form().Score = c.score;
         const Json d = run.After(std::string("move ") + c.spot + "\npress " + c.button + "\n");
         EXPECT_EQ(d["Screen"], c.screen) << c.what;
@@ -337,7 +337,7 @@ TEST(MenuMouse, GameQuestion) {
     }
     // In the game the pointer is left as it is outside the buttons.
     SimRun run;
-    const Json d = run.After(std::string(kToMainMenu) + "key enter\nkey escape\n" + Move(300, 360) + Move(100, 100));
+    const Json d = run.After(std::string(kToMainMenu) + "key enter\nwait 2000\nkey escape\n" + Move(300, 360) + Move(100, 100));
     EXPECT_EQ(d["cursor"], "hand");
     EXPECT_TRUE(Highlights(d).empty());
 }

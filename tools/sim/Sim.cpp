@@ -133,6 +133,7 @@ void Sim::RunTicks(int count, int elapsed) {
 }
 
 bool Sim::Execute(const std::string& rawLine) {
+    MainForm = form_.get();  // several drivers may live side by side in one test
     std::string line = rawLine;
     if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     const std::vector<std::string> w = Words(line);
@@ -271,6 +272,7 @@ int Sim::RunScript(std::istream& script, std::ostream& errors) {
 }
 
 nlohmann::ordered_json Sim::Dump() {
+    MainForm = form_.get();
     EnsureStarted();
     TMainForm& f = *form_;
     nlohmann::ordered_json j;
