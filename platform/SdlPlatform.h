@@ -72,6 +72,10 @@ private:
     TextRenderer text_;
     Surface surface_{794, 600};
     bool fullScreen_ = false;
+    // Where the window stands when neither maximized nor full screen: what a
+    // switch back from full screen returns to.
+    WindowPlacement normal_;
+    void RememberNormalPlacement();
     Cursor cursor_ = Cursor::Arrow;
     std::deque<Event> events_;
     std::unique_ptr<Audio> audio_;
