@@ -1,5 +1,9 @@
 #include "engine/ImageList.h"
 
+#include <filesystem>
+#include <map>
+#include <mutex>
+
 #include "engine/ImageLibrary.h"
 
 namespace kp {
@@ -14,14 +18,33 @@ std::string Key(const std::string& name) {
 }  // namespace
 
 void ImageList::LoadFromFile(const std::string& path) {
-    std::vector<LibraryPicture> pictures = ReadImageLibraryFile(path);
-    std::unordered_map<std::string, ImageRef> items;
-    for (LibraryPicture& p : pictures) {
-        Bitmap bitmap(static_cast<int>(p.width), static_cast<int>(p.height), std::move(p.pixels), p.patternWidth,
-                      p.patternHeight);
-        items[Key(p.name)] = std::make_shared<const PictureItem>(PictureItem{p.name, std::move(bitmap)});
+    // The game switches libraries with every game it starts and ends; a file
+    // that has not changed since it was last read is taken from memory.
+    struct Cached {
+        std::filesystem::file_time_type written;
+        uintmax_t size = 0;
+        std::unordered_map<std::string, ImageRef> items;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Cached> cache;
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(path, ec);
+    const uintmax_t size = ec ? 0 : std::filesystem::file_size(path, ec);
+    std::lock_guard lock(mutex);
+    auto it = cache.find(path);
+    if (!ec && it != cache.end() && it->second.written == written && it->second.size == size) {
+        items_ = it->second.items;
+    } else {
+        std::vector<LibraryPicture> pictures = ReadImageLibraryFile(path);
+        std::unordered_map<std::string, ImageRef> items;
+        for (LibraryPicture& p : pictures) {
+            Bitmap bitmap(static_cast<int>(p.width), static_cast<int>(p.height), std::move(p.pixels), p.patternWidth,
+                          p.patternHeight);
+            items[Key(p.name)] = std::make_shared<const PictureItem>(PictureItem{p.name, std::move(bitmap)});
+        }
+        if (!ec) cache[path] = Cached{written, size, items};
+        items_ = std::move(items);
     }
-    items_ = std::move(items);
     const size_t slash = path.find_last_of('/');
     library_ = slash == std::string::npos ? path : path.substr(slash + 1);
 }

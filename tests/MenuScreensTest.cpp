@@ -18,7 +18,9 @@ struct Placed {
 std::vector<Placed> Pictures(const Json& d) {
     std::vector<Placed> out;
     for (const Json& s : d["sprites"])
-        if (!s["killed"].get<bool>() && s["image"].is_string()) out.push_back({s["image"], s["x"], s["y"], s["z"]});
+        // The blinking caret comes and goes with the ticks.
+        if (!s["killed"].get<bool>() && s["image"].is_string() && s["image"] != "palka")
+            out.push_back({s["image"], s["x"], s["y"], s["z"]});
     return out;
 }
 

@@ -53,8 +53,8 @@ TEST(MenuWindow, CloseOpensTheExitQuestionWhereItCan) {
         {"splash", "start\nclose\n", false},
         {"main menu", std::string(kToMainMenu) + "close\n", true},
         {"help", std::string(kToHelp) + "close\n", true},
-        {"game", std::string(kToMainMenu) + "key enter\nclose\n", true},
-        {"paused game", std::string(kToMainMenu) + "key enter\nset Paused true\nclose\n", true},
+        {"game", std::string(kToGame) + "close\n", true},
+        {"paused game", std::string(kToGame) + "key p\nclose\n", true},
     };
     for (const Case& c : cases) {
         SimRun run;
@@ -77,10 +77,18 @@ TEST(MenuWindow, CloseOpensTheExitQuestionWhereItCan) {
 
 TEST(MenuWindow, PausedGameKeepsTheQuestionShut) {
     SimRun run;
-    run.Run(std::string(kToMainMenu) + "key enter\n");
-    run.form().Paused = true;
+    run.Run(std::string(kToGame) + "key p\n");
+    ASSERT_TRUE(run.form().Paused);
     run.form().GameMainExitClick();
     EXPECT_FALSE(run.form().GameMainExit);
+    // The close button unpauses to ask; the world stays still until No.
+    Json d = run.After("close\ntick 5\n");
+    EXPECT_TRUE(d["GameMainExit"].get<bool>());
+    EXPECT_FALSE(d["Paused"].get<bool>());
+    EXPECT_FALSE(d["GameRunning"].get<bool>());
+    d = run.After("move 450 360\npress left\n");
+    EXPECT_TRUE(d["GameRunning"].get<bool>());
+    EXPECT_EQ(d["Screen"], 3);
 }
 
 TEST(MenuWindow, ActivationCaptions) {

@@ -25,6 +25,55 @@ inline float SoftClip(float x) {
     return x < 0 ? -y : y;
 }
 
+std::uint32_t Le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
+    return v;
+}
+
+// libopenmpt plays what it can of a cut-off module, but a song whose end
+// is missing is a damaged install, not something to play half of. Walks
+// the XM structure and says what is missing; empty when it is whole.
+std::string MissingXmPart(const std::vector<std::uint8_t>& b) {
+    const std::size_t size = b.size();
+    if (size < 64) return "header is cut off";
+    std::uint64_t pos = 60 + std::uint64_t{Le(b, 60, 4)};
+    const std::uint32_t patterns = Le(b, 70, 2);
+    const std::uint32_t instruments = Le(b, 72, 2);
+    if (pos > size) return "header is cut off";
+    for (std::uint32_t p = 0; p < patterns; ++p) {
+        if (pos + 9 > size) return "pattern " + std::to_string(p) + " is cut off";
+        const std::uint64_t headerLength = Le(b, static_cast<std::size_t>(pos), 4);
+        if (headerLength < 9) return "pattern " + std::to_string(p) + " has a bad header";
+        const std::uint64_t packed = Le(b, static_cast<std::size_t>(pos + 7), 2);
+        pos += headerLength + packed;
+        if (pos > size) return "pattern " + std::to_string(p) + " is cut off";
+    }
+    for (std::uint32_t i = 0; i < instruments; ++i) {
+        const std::string which = "instrument " + std::to_string(i + 1);
+        if (pos + 29 > size) return which + " is cut off";
+        const std::uint64_t instrumentSize = Le(b, static_cast<std::size_t>(pos), 4);
+        const std::uint32_t samples = Le(b, static_cast<std::size_t>(pos + 27), 2);
+        if (samples == 0) {
+            pos += std::max<std::uint64_t>(instrumentSize, 29);
+            continue;
+        }
+        if (pos + 33 > size) return which + " is cut off";
+        const std::uint64_t sampleHeader = Le(b, static_cast<std::size_t>(pos + 29), 4);
+        if (sampleHeader < 4) return which + " has a bad sample header";
+        pos += instrumentSize;
+        std::uint64_t data = 0;
+        for (std::uint32_t s = 0; s < samples; ++s) {
+            if (pos + 4 > size) return which + " is cut off";
+            data += Le(b, static_cast<std::size_t>(pos), 4);
+            pos += sampleHeader;
+        }
+        pos += data;
+        if (pos > size) return which + " sample data is cut off";
+    }
+    return {};
+}
+
 class NullBuffer : public std::streambuf {
 protected:
     int overflow(int c) override { return c; }
@@ -260,6 +309,14 @@ std::unique_ptr<openmpt::module> LoadSongFile(const std::string& path, std::stri
     if (bytes.empty()) {
         error = path + ": file is empty";
         return nullptr;
+    }
+    static constexpr char kXmMagic[] = "Extended Module: ";
+    if (bytes.size() >= 17 && std::equal(kXmMagic, kXmMagic + 17, bytes.begin())) {
+        const std::string missing = MissingXmPart(bytes);
+        if (!missing.empty()) {
+            error = path + ": damaged module (" + missing + ")";
+            return nullptr;
+        }
     }
     // libopenmpt's own chatter is not for players; failures are reported
     // through `error` instead.

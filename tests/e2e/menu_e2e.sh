@@ -118,9 +118,10 @@ alive
 shot menu
 differ splash menu
 
-# Enter starts a game, Escape asks whether to leave it.
+# Enter starts a game; once its two-second level banner is gone, Escape
+# asks whether to leave it.
 xdotool key Return
-settle 1.5
+settle 3
 alive
 shot game
 xdotool key Escape
