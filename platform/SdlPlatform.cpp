@@ -132,6 +132,7 @@ void SdlPlatform::ShowWindow(const std::string& caption, int clientWidth, int cl
     window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
                                clientHeight, SDL_WINDOW_SHOWN);
     if (!window_) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
+    RememberNormalPlacement();
     CreateRenderer();
     SDL_ShowCursor(SDL_ENABLE);
 }
@@ -240,30 +241,59 @@ void SdlPlatform::Flip() {
 
 bool SdlPlatform::SaveScreenshot(const std::string& path, std::string& error) { return surface_.SavePng(path, error); }
 
+void SdlPlatform::RememberNormalPlacement() {
+    if (!window_ || fullScreen_) return;
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN)) return;
+    SDL_GetWindowPosition(window_, &normal_.x, &normal_.y);
+    SDL_GetWindowSize(window_, &normal_.width, &normal_.height);
+}
+
 void SdlPlatform::SetFullScreen(bool on) {
+    if (!window_) {
+        fullScreen_ = on;
+        return;
+    }
+    if (on) {
+        RememberNormalPlacement();
+        // Full screen over a maximized window would leave it maximized underneath.
+        if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(window_);
+    }
     fullScreen_ = on;
-    if (!window_) return;
+    // The desktop keeps its own display mode; Flip scales the surface into
+    // it, aspect kept, with black borders.
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 WindowPlacement SdlPlatform::Placement() const {
-    WindowPlacement p;
+    WindowPlacement p = normal_;
     if (!window_) return p;
-    SDL_GetWindowPosition(window_, &p.x, &p.y);
-    SDL_GetWindowSize(window_, &p.width, &p.height);
-    p.maximized = IsMaximized();
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if (!fullScreen_ && !(flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN))) {
+        SDL_GetWindowPosition(window_, &p.x, &p.y);
+        SDL_GetWindowSize(window_, &p.width, &p.height);
+    }
+    p.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
     return p;
 }
 
 void SdlPlatform::SetPlacement(const WindowPlacement& p) {
-    if (!window_) return;
-    SDL_RestoreWindow(window_);
+    if (!window_ || p.width <= 0 || p.height <= 0) return;
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) SDL_RestoreWindow(window_);
+    // Set explicitly even when SDL believes the size is unchanged: some
+    // window systems leave the window at the desktop's size after full screen.
     SDL_SetWindowSize(window_, p.width, p.height);
     SDL_SetWindowPosition(window_, p.x, p.y);
+    normal_ = p;
+    normal_.maximized = false;
 }
 
-bool SdlPlatform::IsMaximized() const { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED); }
-void SdlPlatform::RestoreWindow() { if (window_ && IsMaximized()) SDL_RestoreWindow(window_); }
+bool SdlPlatform::IsMaximized() const {
+    return window_ && !fullScreen_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED);
+}
+
+void SdlPlatform::RestoreWindow() {
+    if (window_ && !fullScreen_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(window_);
+}
 
 void SdlPlatform::SetCursor(Cursor cursor) {
     cursor_ = cursor;
@@ -314,9 +344,13 @@ void SdlPlatform::Translate(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_CLOSE: events_.push_back(ev::Close{}); break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED: events_.push_back(ev::Activate{}); break;
                 case SDL_WINDOWEVENT_FOCUS_LOST: events_.push_back(ev::Deactivate{}); break;
+                case SDL_WINDOWEVENT_MOVED: RememberNormalPlacement(); break;
                 case SDL_WINDOWEVENT_MAXIMIZED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESTORED: events_.push_back(ev::Resize{}); break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    RememberNormalPlacement();
+                    events_.push_back(ev::Resize{});
+                    break;
                 default: break;
             }
             break;

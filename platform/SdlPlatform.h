@@ -79,6 +79,10 @@ private:
     TextRenderer text_;
     Surface surface_{794, 600};
     bool fullScreen_ = false;
+    // Where the window stands when neither maximized nor full screen: what a
+    // switch back from full screen returns to.
+    WindowPlacement normal_;
+    void RememberNormalPlacement();
     bool framebuffer_ = false;  // presenting without a renderer
     Cursor cursor_ = Cursor::Arrow;
     std::deque<Event> events_;

@@ -64,28 +64,47 @@ TEST(MenuKeyboard, EscapeTwiceOnTheMainMenuOpensAndClosesTheQuestion) {
 TEST(MenuKeyboard, EscapeInTheGameOpensTheQuestionOnlyWhenNothingElseHoldsIt) {
     struct Case {
         const char* what;
-        bool banner, paused, alreadyOpen;
+        std::string script;
         bool opens;
     } cases[] = {
-        {"plain", false, false, false, true},
-        {"while the level banner shows", true, false, false, false},
-        {"while paused", false, true, false, false},
+        {"under way", kToGame, true},
+        {"while the level banner shows", std::string(kToMainMenu) + "key enter\ntick 1\n", false},
+        {"while paused", std::string(kToGame) + "key p\n", false},
     };
     for (const Case& c : cases) {
         SimRun run;
-        run.Run(std::string(kToMainMenu) + "key enter\nwait 2000\n");
-        ASSERT_EQ(run.form().Screen, 3);
-        if (c.banner) run.form().Timer_Level.SetEnabled(true);
-        if (c.paused) run.form().Paused = true;
+        run.Run(c.script);
+        ASSERT_EQ(run.form().Screen, 3) << c.what;
+        const bool running = run.form().GameRunning;
         const Json d = run.After("key escape\n");
         EXPECT_EQ(d["GameMainExit"], c.opens) << c.what;
-        EXPECT_EQ(d["GameRunning"], !c.opens) << c.what;
+        EXPECT_EQ(d["GameRunning"], c.opens ? false : running) << c.what;
     }
     // A second Escape does not close it: only Yes or No do.
     SimRun run;
-    const Json d = run.After(std::string(kToMainMenu) + "key enter\nwait 2000\nkey escape\nkey escape\n");
+    run.Run(kToGame);
+    run.sim().Dump();
+    const Json d = run.After("key escape\nkey escape\n");
     EXPECT_TRUE(d["GameMainExit"].get<bool>());
     EXPECT_EQ(Sounds(d), std::vector<std::string>{"pause"});
+}
+
+TEST(MenuKeyboard, PauseKeyIsHeldByTheBannerAndTheQuestion) {
+    struct Case {
+        const char* what;
+        std::string script;
+        bool paused;
+    } cases[] = {
+        {"under way", std::string(kToGame) + "key p\n", true},
+        {"twice", std::string(kToGame) + "key p\nkey p\n", false},
+        {"while the level banner shows", std::string(kToMainMenu) + "key enter\ntick 1\nkey p\n", false},
+        {"with the exit question open", std::string(kToGame) + "key escape\nkey p\n", false},
+    };
+    for (const Case& c : cases) {
+        SimRun run;
+        const Json d = run.After(c.script);
+        EXPECT_EQ(d["Paused"], c.paused) << c.what;
+    }
 }
 
 TEST(MenuKeyboard, CountryTypingFollowsTheVirtualKeyCode) {

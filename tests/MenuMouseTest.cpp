@@ -326,7 +326,7 @@ TEST(MenuMouse, GameQuestion) {
     };
     for (const Case& c : cases) {
         SimRun run;
-        run.Run(std::string(kToMainMenu) + "key enter\nwait 2000\nkey escape\n");
+        run.Run(std::string(kToGame) + "key escape\n");
         run.form().Score = c.score;
         const Json d = run.After(std::string("move ") + c.spot + "\npress " + c.button + "\n");
         EXPECT_EQ(d["Screen"], c.screen) << c.what;
@@ -337,7 +337,7 @@ TEST(MenuMouse, GameQuestion) {
     }
     // In the game the pointer is left as it is outside the buttons.
     SimRun run;
-    const Json d = run.After(std::string(kToMainMenu) + "key enter\nwait 2000\nkey escape\n" + Move(300, 360) + Move(100, 100));
+    const Json d = run.After(std::string(kToGame) + "key escape\n" + Move(300, 360) + Move(100, 100));
     EXPECT_EQ(d["cursor"], "hand");
     EXPECT_TRUE(Highlights(d).empty());
 }
@@ -353,22 +353,24 @@ TEST(MenuMouse, SplashAndGameOverClicks) {
     struct Case {
         const char* what;
         int score;
+        const char* name;  // remembered from an earlier game
         bool afterPause;
         const char* spot;
         int screen;
         bool editing, sending;
     } cases[] = {
-        {"during the pause", 50, false, "400 320", 8, false, false},
-        {"missed the table", 50, true, "10 10", 2, false, false},
-        {"equal to row 10 acts on the panel", 100, true, "213 312", 8, true, false},
-        {"name field's far corner", 2000, true, "587 339", 8, true, false},
-        {"outside the name field", 2000, true, "588 339", 8, false, false},
-        {"send box", 2000, true, "282 424", 8, false, true},
-        {"outside the send box", 2000, true, "283 424", 8, false, false},
+        {"during the pause", 50, "", false, "400 320", 8, false, false},
+        {"missed the table", 50, "", true, "10 10", 2, false, false},
+        {"equal to row 10 acts on the panel", 100, "", true, "213 312", 8, true, false},
+        {"name field's far corner", 2000, "BOB", true, "587 339", 8, true, false},
+        {"outside the name field", 2000, "BOB", true, "588 339", 8, false, false},
+        {"an empty name keeps typing on", 2000, "", true, "588 339", 8, true, false},
+        {"send box", 2000, "BOB", true, "282 424", 8, false, true},
+        {"outside the send box", 2000, "BOB", true, "283 424", 8, false, false},
     };
     for (const Case& c : cases) {
         SimRun run;
-        run.Run(kToMainMenu);
+        run.Run(std::string(kToMainMenu) + "set Edit2 " + c.name + "\n");
         run.form().Score = c.score;
         run.form().GotoScreen(8);
         if (c.afterPause) run.Run("wait 5000\n");

@@ -47,5 +47,7 @@ inline const char* kToMainMenu = "start\nkey enter\ntick 1\n";
 inline const char* kToHelp = "start\nkey enter\nmove 600 350\npress left\ntick 1\n";
 inline const char* kToOptions = "start\nkey enter\nmove 600 200\npress left\ntick 1\n";
 inline const char* kToHighScores = "start\nkey enter\nmove 600 280\npress left\ntick 1\n";
+// A game under way: the level banner, which holds Escape and P, is over.
+inline const char* kToGame = "start\nkey enter\ntick 1\nkey enter\nwait 2100\ntick 1\n";
 
 }  // namespace kp::test
