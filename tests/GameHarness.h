@@ -12,6 +12,7 @@
 #include "world/Backgrounds.h"
 #include "world/Car.h"
 #include "world/Cockpit.h"
+#include "world/Weapons.h"
 #include "enemies/SeaFloor.h"
 
 namespace kp::test {
