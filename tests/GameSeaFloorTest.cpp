@@ -125,11 +125,11 @@ TEST_F(GameSeaFloorTest, AMineLiesStillUntilTheSubmarineIsWithinFourHundredPixel
     EXPECT_DOUBLE_EQ(mine["x"].get<double>(), 600);
     EXPECT_DOUBLE_EQ(mine["y"].get<double>(), 540);
     EXPECT_EQ(mine["frame"], 0);
-    d = After("spawn TMina 300 540\ntick 11");
+    d = After("spawn TMina 300 540\ntick 12");
     mine = SpritesOf(d, "TMina")[1];
-    EXPECT_NEAR(mine["x"].get<double>(), 300 - 11 * 0.2, 1e-9);
-    EXPECT_GE(mine["y"].get<double>(), 540 - 11 * 3.7 - 1e-9);
-    EXPECT_LE(mine["y"].get<double>(), 540 - 11 * 3.3 + 1e-9);
+    EXPECT_NEAR(mine["x"].get<double>(), 300 - 12 * 0.2, 1e-9);
+    EXPECT_GE(mine["y"].get<double>(), 540 - 12 * 3.7 - 1e-9);
+    EXPECT_LE(mine["y"].get<double>(), 540 - 12 * 3.3 + 1e-9);
     EXPECT_EQ(mine["frame"], 1) << "it blinks as it rises";
     d = After("tick 200");
     EXPECT_EQ(CountOf(d, "TMina"), 1) << "gone above the surface";
