@@ -151,23 +151,26 @@ TEST_P(GameCollisionTest, EachKindOfContactCostsWhatItShould) {
     EXPECT_EQ(d["Health"], c.health);
     EXPECT_EQ(d["Speed"], c.speedAfter);
     EXPECT_EQ(d["Lives"], 3);
+    // A killed sprite is already freed by the tick's GameTick.
     auto others = SpritesOf(d, c.cls, true);
     const std::string fate = c.fate;
-    const int expectedCount = 1 + c.newEasyFish;
+    const int expectedCount = (fate == "killed" ? 0 : 1) + c.newEasyFish;
     ASSERT_EQ(static_cast<int>(others.size()), expectedCount);
-    const auto& o = others[0];
-    if (fate == "killed") {
-        EXPECT_TRUE(o["killed"].get<bool>());
-    } else if (fate == "harmless") {
-        EXPECT_FALSE(o["killed"].get<bool>());
-        EXPECT_FALSE(o["collides"].get<bool>());
+    if (fate == "harmless") {
+        EXPECT_FALSE(others[0]["collides"].get<bool>());
     } else if (fate == "pushed") {
-        EXPECT_DOUBLE_EQ(o["y"].get<double>(), y + 70);
-        EXPECT_GT(o["x"].get<double>(), x);
-        EXPECT_TRUE(o["collides"].get<bool>());
-    } else {
-        EXPECT_FALSE(o["killed"].get<bool>());
-        EXPECT_TRUE(o["collides"].get<bool>());
+        EXPECT_DOUBLE_EQ(others[0]["y"].get<double>(), y + 70);
+        EXPECT_GT(others[0]["x"].get<double>(), x);
+        EXPECT_TRUE(others[0]["collides"].get<bool>());
+    } else if (fate == "untouched") {
+        EXPECT_TRUE(others[0]["collides"].get<bool>());
+    }
+    if (std::string(c.cls) == "TMina" && fate == "killed") {
+        auto boom = SpritesOf(d, "TBoomSprite");
+        ASSERT_EQ(boom.size(), 1u);
+        const auto car = SpritesOf(d, "TCarSprite")[0];
+        EXPECT_DOUBLE_EQ(boom[0]["x"].get<double>(), car["x"].get<double>() + 20);
+        EXPECT_DOUBLE_EQ(boom[0]["y"].get<double>(), car["y"].get<double>() - 30);
     }
     const bool reacted = fate != "untouched";
     EXPECT_EQ(Occurrences(d, "boom_stena"), reacted ? 1 : 0);

@@ -12,12 +12,13 @@
 #include "world/Backgrounds.h"
 #include "world/Car.h"
 #include "world/Cockpit.h"
+#include "world/Weapons.h"
 #include "enemies/SeaFloor.h"
 
 namespace kp::test {
 
 class GameTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         old_ = std::filesystem::current_path();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -63,6 +64,18 @@ protected:
                                dynamic_cast<THelthLine*>(s) || dynamic_cast<TIndexRadar*>(s) ||
                                dynamic_cast<TIndexRadarPixel*>(s);
             if (!fixed) s->Kill();
+        }
+        e.RemoveDead();
+    }
+
+    // Removes the two sea layers and the cockpit too: long runs that only
+    // count sprites need not pay for drawing the whole screen every tick.
+    void StripPictures() {
+        SpriteEngine& e = run_->form().SpriteEngine_;
+        for (int i = 0; i < e.Count(); ++i) {
+            Sprite* s = e.At(i);
+            if (dynamic_cast<TBackgroundSprite*>(s) || dynamic_cast<TPanel*>(s) || dynamic_cast<TIndexRadar*>(s))
+                s->Kill();
         }
         e.RemoveDead();
     }
