@@ -176,6 +176,54 @@ TEST(Mixer, RestartingMidWaveDoesNotClick) {
     EXPECT_LT(MaxStep(out), natural * 1.5f);
 }
 
+class ScheduledRestart : public testing::TestWithParam<std::size_t> {};
+
+// The engine is asked for every 441 frames (10 ms) while the device pulls
+// in buffers of another size. Scheduled at their offsets, the restarts of a
+// wave whose opening is whole cycles join into one unbroken tone.
+TEST_P(ScheduledRestart, EngineRestartsEveryTickMakeASteadyTone) {
+    const std::size_t buffer = GetParam();
+    Mixer m(kRate);
+    m.SetWaveGain(1.0f);
+    m.SetLibrary(test::Library({Wave{"back1", test::Sine(13230, 100, kRate, 0.5), 1, false}}));
+    const std::size_t total = 44100;
+    std::vector<float> out(total * 2);
+    std::size_t nextRequest = 0;
+    for (std::size_t at = 0; at < total; at += buffer) {
+        const std::size_t n = std::min(buffer, total - at);
+        for (; nextRequest < at + n; nextRequest += 441) m.Play("back1", nextRequest - at);
+        m.Render(out.data() + 2 * at, n);
+    }
+    float worst = 0;
+    for (std::size_t i = 0; i < total; ++i) {
+        const float ideal = static_cast<float>(0.5 * std::sin(6.283185307179586 * 100.0 * static_cast<double>(i) / kRate));
+        worst = std::max(worst, std::fabs(out[2 * i] - ideal));
+    }
+    EXPECT_LT(worst, 0.002f);
+    EXPECT_LE(m.Copies("back1").size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, ScheduledRestart, testing::Values(441, 512, 1024, 4096));
+
+TEST(ScheduledRestart, TheOldCopyPlaysOnUntilTheNewOneStarts) {
+    Mixer m(kRate);
+    m.SetLibrary(test::Library({test::MakeWave("w", 20000, 1)}));
+    m.Play("w");
+    Mix(m, 100);
+    m.Play("w", 300);
+    auto copies = m.Copies("w");
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_TRUE(copies[0].fading);
+    EXPECT_EQ(copies[1].position, 0u);
+    Mix(m, 310);
+    copies = m.Copies("w");
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0].position, 410u);  // went on sounding until frame 300, fades from there
+    EXPECT_EQ(copies[1].position, 10u);
+    Mix(m, static_cast<std::size_t>(Mixer::kStopFadeSeconds * kRate));
+    EXPECT_EQ(m.Copies("w").size(), 1u);
+}
+
 class Headroom : public testing::TestWithParam<int> {};
 
 TEST_P(Headroom, ManyLoudCopiesNeverClipOrWrap) {
