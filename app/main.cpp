@@ -23,6 +23,9 @@ std::string ExecutableDir() {
 }  // namespace
 
 int main(int, char**) {
+    // Before any SDL subsystem starts: a plain SIGTERM or Ctrl+C ends the
+    // game, while the window's close button asks through the exit confirmation.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     try {
         std::unique_ptr<kp::Audio> audio;
 #ifdef KP_HAVE_AUDIO

@@ -27,6 +27,11 @@ HttpResult CurlHttpGet(const std::string& url, const HttpOptions& options) {
         result.error = "cannot start the HTTP client";
         return result;
     }
+    curl_slist* connectTo = nullptr;
+    if (!options.connectTo.empty()) {
+        connectTo = curl_slist_append(nullptr, options.connectTo.c_str());
+        curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo);
+    }
     curl_slist* headers = curl_slist_append(nullptr, "Accept: text/html, */*");
     headers = curl_slist_append(headers, "Content-Type: text/html");
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -51,6 +56,7 @@ HttpResult CurlHttpGet(const std::string& url, const HttpOptions& options) {
         result.body.clear();
     }
     curl_slist_free_all(headers);
+    curl_slist_free_all(connectTo);
     curl_easy_cleanup(curl);
     return result;
 }

@@ -12,7 +12,13 @@ HeadlessPlatform::HeadlessPlatform(std::unique_ptr<Audio> audio) : audio_(std::m
 void HeadlessPlatform::ShowWindow(const std::string& caption, int clientWidth, int clientHeight) {
     caption_ = caption;
     shown_ = true;
-    placement_ = {(1920 - clientWidth) / 2, (1080 - clientHeight) / 2, clientWidth, clientHeight, false};
+    placement_ = {(kDesktopWidth - clientWidth) / 2, (kDesktopHeight - clientHeight) / 2, clientWidth, clientHeight,
+                  false};
+}
+
+void HeadlessPlatform::SetFullScreen(bool on) {
+    if (on && !fullScreen_) placement_ = {0, 0, kDesktopWidth, kDesktopHeight, false};
+    fullScreen_ = on;
 }
 
 void HeadlessPlatform::SetSurfaceSize(int width, int height) {

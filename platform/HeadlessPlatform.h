@@ -31,12 +31,15 @@ public:
     void Flip() override;
     bool SaveScreenshot(const std::string& path, std::string& error) override;
 
-    void SetFullScreen(bool on) override { fullScreen_ = on; }
+    // Like a bare X server: full screen covers the desktop, and leaving it
+    // keeps that size until the placement is set again.
+    void SetFullScreen(bool on) override;
     bool IsFullScreen() const override { return fullScreen_; }
     WindowPlacement Placement() const override { return placement_; }
     void SetPlacement(const WindowPlacement& p) override { placement_ = p; }
-    bool IsMaximized() const override { return placement_.maximized; }
+    bool IsMaximized() const override { return !fullScreen_ && placement_.maximized; }
     void RestoreWindow() override { placement_.maximized = false; }
+    static constexpr int kDesktopWidth = 1920, kDesktopHeight = 1080;
 
     void SetCursor(Cursor cursor) override { cursor_ = cursor; }
     Cursor CurrentCursor() const override { return cursor_; }

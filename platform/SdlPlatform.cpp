@@ -132,6 +132,7 @@ void SdlPlatform::ShowWindow(const std::string& caption, int clientWidth, int cl
     window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
                                clientHeight, SDL_WINDOW_SHOWN);
     if (!window_) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
+    RememberNormalPlacement();
     CreateRenderer();
     SDL_ShowCursor(SDL_ENABLE);
 }
@@ -143,11 +144,67 @@ void SdlPlatform::CreateRenderer() {
         renderer_ = nullptr;
     }
     if (!renderer_) {
+        // No real GPU: copy the finished frame straight into the window's
+        // framebuffer, the cheapest way to show it.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        framebuffer_ = SDL_GetWindowSurface(window_) != nullptr;
+        if (!framebuffer_) throw std::runtime_error(std::string("cannot draw into the window: ") + SDL_GetError());
+        return;
     }
-    if (!renderer_) throw std::runtime_error(std::string("cannot draw into the window: ") + SDL_GetError());
     CreateTexture();
+}
+
+SdlPlatform::Box SdlPlatform::Letterbox() const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const int sw = surface_.Width(), sh = surface_.Height();
+    Box b{0, 0, sw, sh};
+    if (ww <= 0 || wh <= 0) return b;
+    // The whole surface, as large as fits, its aspect kept, centred.
+    if (static_cast<int64_t>(ww) * sh <= static_cast<int64_t>(wh) * sw) {
+        b.w = ww;
+        b.h = static_cast<int>(static_cast<int64_t>(sh) * ww / sw);
+    } else {
+        b.h = wh;
+        b.w = static_cast<int>(static_cast<int64_t>(sw) * wh / sh);
+    }
+    b.x = (ww - b.w) / 2;
+    b.y = (wh - b.h) / 2;
+    return b;
+}
+
+void SdlPlatform::WindowToSurface(int& x, int& y) const {
+    if (!framebuffer_) return;  // the renderer's logical size maps events itself
+    const Box b = Letterbox();
+    if (b.w <= 0 || b.h <= 0) return;
+    x = static_cast<int>(static_cast<int64_t>(x - b.x) * surface_.Width() / b.w);
+    y = static_cast<int>(static_cast<int64_t>(y - b.y) * surface_.Height() / b.h);
+}
+
+void SdlPlatform::FlipToFramebuffer() {
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (!target) return;
+    const Box b = Letterbox();
+    const int sw = surface_.Width(), sh = surface_.Height();
+    const bool same = b.x == 0 && b.y == 0 && b.w == sw && b.h == sh && target->w == sw && target->h == sh &&
+                      (target->format->format == SDL_PIXELFORMAT_RGB888 ||
+                       target->format->format == SDL_PIXELFORMAT_ARGB8888);
+    if (same) {
+        if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+        for (int y = 0; y < sh; ++y)
+            std::memcpy(static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(y) * target->pitch,
+                        &surface_.Pixels()[static_cast<size_t>(y) * sw], static_cast<size_t>(sw) * 4);
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    } else {
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(surface_.Pixels().data()), sw,
+                                                                 sh, 32, sw * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!source) return;
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        SDL_Rect dst{b.x, b.y, b.w, b.h};
+        SDL_BlitScaled(source, nullptr, target, &dst);
+        SDL_FreeSurface(source);
+    }
+    SDL_UpdateWindowSurface(window_);
 }
 
 void SdlPlatform::CreateTexture() {
@@ -171,6 +228,10 @@ void SdlPlatform::SetSurfaceSize(int width, int height) {
 void SdlPlatform::Flip() {
     surface_.EndFrame();
     if (!CanDraw()) return;
+    if (framebuffer_) {
+        FlipToFramebuffer();
+        return;
+    }
     SDL_UpdateTexture(texture_, nullptr, surface_.Pixels().data(), surface_.Width() * 4);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -180,30 +241,59 @@ void SdlPlatform::Flip() {
 
 bool SdlPlatform::SaveScreenshot(const std::string& path, std::string& error) { return surface_.SavePng(path, error); }
 
+void SdlPlatform::RememberNormalPlacement() {
+    if (!window_ || fullScreen_) return;
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN)) return;
+    SDL_GetWindowPosition(window_, &normal_.x, &normal_.y);
+    SDL_GetWindowSize(window_, &normal_.width, &normal_.height);
+}
+
 void SdlPlatform::SetFullScreen(bool on) {
+    if (!window_) {
+        fullScreen_ = on;
+        return;
+    }
+    if (on) {
+        RememberNormalPlacement();
+        // Full screen over a maximized window would leave it maximized underneath.
+        if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(window_);
+    }
     fullScreen_ = on;
-    if (!window_) return;
+    // The desktop keeps its own display mode; Flip scales the surface into
+    // it, aspect kept, with black borders.
     SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 WindowPlacement SdlPlatform::Placement() const {
-    WindowPlacement p;
+    WindowPlacement p = normal_;
     if (!window_) return p;
-    SDL_GetWindowPosition(window_, &p.x, &p.y);
-    SDL_GetWindowSize(window_, &p.width, &p.height);
-    p.maximized = IsMaximized();
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    if (!fullScreen_ && !(flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN))) {
+        SDL_GetWindowPosition(window_, &p.x, &p.y);
+        SDL_GetWindowSize(window_, &p.width, &p.height);
+    }
+    p.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
     return p;
 }
 
 void SdlPlatform::SetPlacement(const WindowPlacement& p) {
-    if (!window_) return;
-    SDL_RestoreWindow(window_);
+    if (!window_ || p.width <= 0 || p.height <= 0) return;
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) SDL_RestoreWindow(window_);
+    // Set explicitly even when SDL believes the size is unchanged: some
+    // window systems leave the window at the desktop's size after full screen.
     SDL_SetWindowSize(window_, p.width, p.height);
     SDL_SetWindowPosition(window_, p.x, p.y);
+    normal_ = p;
+    normal_.maximized = false;
 }
 
-bool SdlPlatform::IsMaximized() const { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED); }
-void SdlPlatform::RestoreWindow() { if (window_ && IsMaximized()) SDL_RestoreWindow(window_); }
+bool SdlPlatform::IsMaximized() const {
+    return window_ && !fullScreen_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED);
+}
+
+void SdlPlatform::RestoreWindow() {
+    if (window_ && !fullScreen_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(window_);
+}
 
 void SdlPlatform::SetCursor(Cursor cursor) {
     cursor_ = cursor;
@@ -216,9 +306,15 @@ void SdlPlatform::SetCursor(Cursor cursor) {
 }
 
 void SdlPlatform::WarpPointer(int x, int y) {
-    if (!window_ || !renderer_) return;
+    if (!window_) return;
     int wx = x, wy = y;
-    SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+    if (renderer_) {
+        SDL_RenderLogicalToWindow(renderer_, static_cast<float>(x), static_cast<float>(y), &wx, &wy);
+    } else {
+        const Box b = Letterbox();
+        wx = b.x + static_cast<int>(static_cast<int64_t>(x) * b.w / surface_.Width());
+        wy = b.y + static_cast<int>(static_cast<int64_t>(y) * b.h / surface_.Height());
+    }
     SDL_WarpMouseInWindow(window_, wx, wy);
     events_.push_back(ev::MouseMove{x, y});
 }
@@ -230,12 +326,17 @@ void SdlPlatform::Translate(const SDL_Event& e) {
             if (code) events_.push_back(ev::KeyDown{code, CurrentShift()});
             break;
         }
-        case SDL_MOUSEMOTION:
-            events_.push_back(ev::MouseMove{e.motion.x, e.motion.y});
+        case SDL_MOUSEMOTION: {
+            int x = e.motion.x, y = e.motion.y;
+            WindowToSurface(x, y);
+            events_.push_back(ev::MouseMove{x, y});
             break;
+        }
         case SDL_MOUSEBUTTONDOWN: {
             const int button = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 3 : 2;
-            events_.push_back(ev::MouseDown{button, e.button.x, e.button.y});
+            int x = e.button.x, y = e.button.y;
+            WindowToSurface(x, y);
+            events_.push_back(ev::MouseDown{button, x, y});
             break;
         }
         case SDL_WINDOWEVENT:
@@ -243,9 +344,13 @@ void SdlPlatform::Translate(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_CLOSE: events_.push_back(ev::Close{}); break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED: events_.push_back(ev::Activate{}); break;
                 case SDL_WINDOWEVENT_FOCUS_LOST: events_.push_back(ev::Deactivate{}); break;
+                case SDL_WINDOWEVENT_MOVED: RememberNormalPlacement(); break;
                 case SDL_WINDOWEVENT_MAXIMIZED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESTORED: events_.push_back(ev::Resize{}); break;
+                case SDL_WINDOWEVENT_RESTORED:
+                    RememberNormalPlacement();
+                    events_.push_back(ev::Resize{});
+                    break;
                 default: break;
             }
             break;

@@ -34,7 +34,7 @@ public:
     void SetApplicationTitle(const std::string& title) override { title_ = title; }
     Surface& BackBuffer() override { return surface_; }
     void SetSurfaceSize(int width, int height) override;
-    bool CanDraw() override { return renderer_ != nullptr && texture_ != nullptr; }
+    bool CanDraw() override { return window_ != nullptr && (framebuffer_ || (renderer_ && texture_)); }
     void Flip() override;
     bool SaveScreenshot(const std::string& path, std::string& error) override;
 
@@ -62,6 +62,13 @@ private:
     void CreateTexture();
     void Translate(const ::SDL_Event& e);
     void OpenController();
+    struct Box {
+        int x, y, w, h;
+    };
+    // Where the surface lands in the window: scaled to fit, aspect kept.
+    Box Letterbox() const;
+    void WindowToSurface(int& x, int& y) const;
+    void FlipToFramebuffer();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -72,6 +79,11 @@ private:
     TextRenderer text_;
     Surface surface_{794, 600};
     bool fullScreen_ = false;
+    // Where the window stands when neither maximized nor full screen: what a
+    // switch back from full screen returns to.
+    WindowPlacement normal_;
+    void RememberNormalPlacement();
+    bool framebuffer_ = false;  // presenting without a renderer
     Cursor cursor_ = Cursor::Arrow;
     std::deque<Event> events_;
     std::unique_ptr<Audio> audio_;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <cstdlib>
 #include <cstring>
 #include <fontconfig/fontconfig.h>
 
@@ -26,6 +27,10 @@ TextRenderer::~TextRenderer() {
 
 std::string TextRenderer::ResolveFamily(const std::string& family) {
     if (!FcInit()) throw FontError("fontconfig could not be initialised");
+    // fontconfig keeps its parsed configuration until FcFini; releasing it at
+    // exit keeps leak checkers quiet about what is not a leak.
+    static const bool releasedAtExit = [] { return std::atexit([] { FcFini(); }) == 0; }();
+    (void)releasedAtExit;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);

@@ -9,26 +9,7 @@
 namespace kp::test {
 namespace {
 
-// Each test works in a scratch directory: Config.cfg lives in the current one.
-class StartupTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        old_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kelpmoor-startup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-    }
-    std::filesystem::path old_, dir_;
-};
-
-TEST_F(StartupTest, StartShowsTheSplashAndItsTimerEndsItAfterFourSeconds) {
+TEST(StartupTest, StartShowsTheSplashAndItsTimerEndsItAfterFourSeconds) {
     SimRun run;
     auto d = run.After("seed 7\nstart");
     EXPECT_EQ(d["Screen"], 1);
@@ -51,7 +32,7 @@ TEST_F(StartupTest, StartShowsTheSplashAndItsTimerEndsItAfterFourSeconds) {
     EXPECT_EQ(d["timers"]["Timer1"]["enabled"], false);
 }
 
-TEST_F(StartupTest, EscapeEnterOrAClickEndTheSplashAtOnce) {
+TEST(StartupTest, EscapeEnterOrAClickEndTheSplashAtOnce) {
     for (const char* action : {"key escape", "key enter", "move 10 10\npress left"}) {
         SimRun run;
         EXPECT_EQ(run.After(std::string("start\n") + action)["Screen"], 2) << action;
@@ -60,7 +41,7 @@ TEST_F(StartupTest, EscapeEnterOrAClickEndTheSplashAtOnce) {
     EXPECT_EQ(run.After("start\nkey enter alt")["Screen"], 1) << "Alt+Enter switches the window mode instead";
 }
 
-TEST_F(StartupTest, ATickWhileTheSurfaceCannotDrawIsSkippedWhole) {
+TEST(StartupTest, ATickWhileTheSurfaceCannotDrawIsSkippedWhole) {
     SimRun run;
     run.Run("start\nset TypeDelay 3\nset CaretBlink 9");
     run.sim().Host().SetCanDraw(false);
@@ -73,7 +54,7 @@ TEST_F(StartupTest, ATickWhileTheSurfaceCannotDrawIsSkippedWhole) {
     EXPECT_EQ(d["CaretBlink"], 7);
 }
 
-TEST_F(StartupTest, NoTickRunsWhileTheApplicationIsInactive) {
+TEST(StartupTest, NoTickRunsWhileTheApplicationIsInactive) {
     SimRun run;
     run.Run("start\nset TypeDelay 3");
     auto d = run.After("deactivate\ntick 2");
@@ -84,6 +65,7 @@ TEST_F(StartupTest, NoTickRunsWhileTheApplicationIsInactive) {
 }
 
 TEST(RunnerTest, ATickCountsTheWholeTenMillisecondPeriodsSinceTheLast) {
+    ScratchDirectory scratch;
     HeadlessPlatform platform;
     TMainForm form(platform, DataDir());
     Runner runner(platform, form);
@@ -102,7 +84,7 @@ TEST(RunnerTest, ATickCountsTheWholeTenMillisecondPeriodsSinceTheLast) {
     }
 }
 
-TEST_F(StartupTest, ASeededRunRepeatsExactly) {
+TEST(StartupTest, ASeededRunRepeatsExactly) {
     const std::string script = "seed 42\nstart\nwait 4000\ntick 20\nkey enter\ntick 300\n";
     SimRun a, b;
     EXPECT_EQ(a.After(script).dump(), b.After(script).dump());
@@ -117,6 +99,7 @@ TEST(SimScriptTest, ABadLineStopsWithItsNumberAndStatusTwo) {
         {"set Speed fast\n", "line 1: bad value"},
         {"spawn TNoSuchSprite\n", "line 1: unknown sprite class"},
     };
+    ScratchDirectory scratch;
     for (const Case& c : cases) {
         std::ostringstream out, err;
         Sim sim(DataDir(), out);

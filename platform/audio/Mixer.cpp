@@ -25,6 +25,55 @@ inline float SoftClip(float x) {
     return x < 0 ? -y : y;
 }
 
+std::uint32_t Le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
+    return v;
+}
+
+// libopenmpt plays what it can of a cut-off module, but a song whose end
+// is missing is a damaged install, not something to play half of. Walks
+// the XM structure and says what is missing; empty when it is whole.
+std::string MissingXmPart(const std::vector<std::uint8_t>& b) {
+    const std::size_t size = b.size();
+    if (size < 64) return "header is cut off";
+    std::uint64_t pos = 60 + std::uint64_t{Le(b, 60, 4)};
+    const std::uint32_t patterns = Le(b, 70, 2);
+    const std::uint32_t instruments = Le(b, 72, 2);
+    if (pos > size) return "header is cut off";
+    for (std::uint32_t p = 0; p < patterns; ++p) {
+        if (pos + 9 > size) return "pattern " + std::to_string(p) + " is cut off";
+        const std::uint64_t headerLength = Le(b, static_cast<std::size_t>(pos), 4);
+        if (headerLength < 9) return "pattern " + std::to_string(p) + " has a bad header";
+        const std::uint64_t packed = Le(b, static_cast<std::size_t>(pos + 7), 2);
+        pos += headerLength + packed;
+        if (pos > size) return "pattern " + std::to_string(p) + " is cut off";
+    }
+    for (std::uint32_t i = 0; i < instruments; ++i) {
+        const std::string which = "instrument " + std::to_string(i + 1);
+        if (pos + 29 > size) return which + " is cut off";
+        const std::uint64_t instrumentSize = Le(b, static_cast<std::size_t>(pos), 4);
+        const std::uint32_t samples = Le(b, static_cast<std::size_t>(pos + 27), 2);
+        if (samples == 0) {
+            pos += std::max<std::uint64_t>(instrumentSize, 29);
+            continue;
+        }
+        if (pos + 33 > size) return which + " is cut off";
+        const std::uint64_t sampleHeader = Le(b, static_cast<std::size_t>(pos + 29), 4);
+        if (sampleHeader < 4) return which + " has a bad sample header";
+        pos += instrumentSize;
+        std::uint64_t data = 0;
+        for (std::uint32_t s = 0; s < samples; ++s) {
+            if (pos + 4 > size) return which + " is cut off";
+            data += Le(b, static_cast<std::size_t>(pos), 4);
+            pos += sampleHeader;
+        }
+        pos += data;
+        if (pos > size) return which + " sample data is cut off";
+    }
+    return {};
+}
+
 class NullBuffer : public std::streambuf {
 protected:
     int overflow(int c) override { return c; }
@@ -47,16 +96,22 @@ void Mixer::SetLibrary(std::shared_ptr<const WaveLibrary> library) {
 
 bool Mixer::HasWave(std::string_view name) const { return library_ && library_->IndexOf(name) >= 0; }
 
-void Mixer::StopVoice(Voice& v) {
-    if (!v.active || v.fadeLeft >= 0) return;
-    if (!v.heard) {
-        v.active = false;  // never sounded, nothing to fade
-        return;
+bool Mixer::StopVoice(Voice& v, std::size_t delay) {
+    if (!v.active || v.fadeLeft >= 0) return false;
+    if (!v.heard && v.startIn >= delay) {
+        v.active = false;  // would not have sounded before the stop: nothing to fade
+        return false;
     }
-    v.fadeLeft = fadeFrames_;
+    if (delay == 0) {
+        v.fadeLeft = fadeFrames_;
+        v.stopIn = -1;
+    } else if (v.stopIn < 0 || static_cast<std::size_t>(v.stopIn) > delay) {
+        v.stopIn = static_cast<std::ptrdiff_t>(delay);
+    }
+    return true;
 }
 
-void Mixer::StartVoice(int wave, bool looping) {
+void Mixer::StartVoice(int wave, bool looping, std::size_t delay, bool crossfade) {
     Voice* slot = nullptr;
     for (Voice& v : voices_)
         if (!v.active) {
@@ -77,37 +132,42 @@ void Mixer::StartVoice(int wave, bool looping) {
     slot->looping = looping;
     slot->wave = wave;
     slot->serial = nextSerial_++;
+    slot->startIn = delay;
+    // Replacing a copy that is still sounding, the new one fades in while
+    // the old fades out: a restart in phase (the engine) stays level.
+    slot->fadeInLeft = crossfade ? fadeFrames_ : 0;
 }
 
-Mixer::PlayResult Mixer::Play(std::string_view name) {
+Mixer::PlayResult Mixer::Play(std::string_view name, std::size_t delay) {
     const int wave = library_ ? library_->IndexOf(name) : -1;
     if (wave < 0) return PlayResult::Unknown;
     const Wave& w = library_->waves[static_cast<std::size_t>(wave)];
 
     std::vector<Voice*> live;
     for (Voice& v : voices_)
-        if (v.active && v.wave == wave && v.fadeLeft < 0) live.push_back(&v);
+        if (v.wave == wave && v.Live()) live.push_back(&v);
     std::sort(live.begin(), live.end(), [](const Voice* a, const Voice* b) { return a->serial < b->serial; });
 
     if (w.looping) {
         // A loop is never doubled: stop it, rewind, play it again.
-        for (Voice* v : live) StopVoice(*v);
-        StartVoice(wave, true);
+        bool fading = false;
+        for (Voice* v : live) fading = StopVoice(*v, delay) || fading;
+        StartVoice(wave, true, delay, fading);
         return live.empty() ? PlayResult::Started : PlayResult::Restarted;
     }
     if (w.copyLimit == 0 || live.size() < w.copyLimit) {
-        StartVoice(wave, false);
+        StartVoice(wave, false, delay, false);
         return PlayResult::Started;
     }
     Voice* oldest = live.front();
-    if (!oldest->heard) {
+    if (!oldest->heard && oldest->startIn >= delay) {
         // Asked again before it made a sound (several requests between two
-        // device callbacks): it already starts from the beginning.
+        // device callbacks): it simply starts from the top at the new time.
+        oldest->startIn = delay;
         oldest->serial = nextSerial_++;
         return PlayResult::Restarted;
     }
-    StopVoice(*oldest);
-    StartVoice(wave, false);
+    StartVoice(wave, false, delay, StopVoice(*oldest, delay));
     return PlayResult::Restarted;
 }
 
@@ -127,7 +187,7 @@ std::vector<CopyState> Mixer::Copies(std::string_view name) const {
     const int wave = library_ ? library_->IndexOf(name) : -1;
     for (const Voice& v : voices_)
         if (v.active && v.wave == wave)
-            found.push_back({v.serial, CopyState{static_cast<std::size_t>(v.position >> 32), v.fadeLeft >= 0, v.looping}});
+            found.push_back({v.serial, CopyState{static_cast<std::size_t>(v.position >> 32), !v.Live(), v.looping}});
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<CopyState> out;
     for (const auto& f : found) out.push_back(f.second);
@@ -175,6 +235,17 @@ void Mixer::MixVoice(Voice& v, float* mono, std::size_t frames) {
     const float scale = waveGain_ / 32768.0f;
     const float fadeStep = 1.0f / static_cast<float>(fadeFrames_);
     for (std::size_t i = 0; i < frames; ++i) {
+        if (v.stopIn >= 0 && v.stopIn-- == 0) {
+            if (!v.heard) {
+                v.active = false;
+                return;
+            }
+            v.fadeLeft = fadeFrames_;
+        }
+        if (v.startIn > 0) {
+            --v.startIn;
+            continue;
+        }
         if (v.position >= end) {
             if (!v.looping) {
                 v.active = false;
@@ -187,6 +258,10 @@ void Mixer::MixVoice(Voice& v, float* mono, std::size_t frames) {
         const float a = s[at];
         const float b = at + 1 < n ? s[at + 1] : (v.looping ? s[0] : 0.0f);
         float gain = scale;
+        if (v.fadeInLeft > 0) {
+            gain *= 1.0f - static_cast<float>(v.fadeInLeft) * fadeStep;
+            --v.fadeInLeft;
+        }
         if (v.fadeLeft >= 0) {
             gain *= static_cast<float>(v.fadeLeft) * fadeStep;
             if (--v.fadeLeft < 0) {
@@ -260,6 +335,14 @@ std::unique_ptr<openmpt::module> LoadSongFile(const std::string& path, std::stri
     if (bytes.empty()) {
         error = path + ": file is empty";
         return nullptr;
+    }
+    static constexpr char kXmMagic[] = "Extended Module: ";
+    if (bytes.size() >= 17 && std::equal(kXmMagic, kXmMagic + 17, bytes.begin())) {
+        const std::string missing = MissingXmPart(bytes);
+        if (!missing.empty()) {
+            error = path + ": damaged module (" + missing + ")";
+            return nullptr;
+        }
     }
     // libopenmpt's own chatter is not for players; failures are reported
     // through `error` instead.

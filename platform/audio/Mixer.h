@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <libopenmpt/libopenmpt.hpp>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,16 +16,12 @@
 
 #include "platform/audio/WaveLibrary.h"
 
-namespace openmpt {
-class module;
-}
-
 namespace kp::audio {
 
 // One sounding copy of a wave, as the tests and tools see it.
 struct CopyState {
     std::size_t position = 0;  // frames of the wave already played
-    bool fading = false;       // stopped, fading out to avoid a click
+    bool fading = false;       // stopped (or about to be), fading out to avoid a click
     bool looping = false;
 };
 
@@ -48,7 +45,10 @@ public:
     void SetLibrary(std::shared_ptr<const WaveLibrary> library);
     bool HasWave(std::string_view name) const;
 
-    PlayResult Play(std::string_view name);
+    // `delayFrames` schedules the start that many frames into the next
+    // Render call, so requests made between two device callbacks keep
+    // their spacing (the engine restarted every 10 ms stays a steady tone).
+    PlayResult Play(std::string_view name, std::size_t delayFrames = 0);
     void Stop(std::string_view name);
     void StopAll();
     // Copies of the wave in the order they started, fading ones included.
@@ -78,12 +78,18 @@ private:
         std::uint64_t position = 0;  // 32.32 fixed point, in wave samples
         std::uint64_t serial = 0;    // start order
         int fadeLeft = -1;           // frames of fade remaining; -1 when not stopping
+        int fadeInLeft = 0;          // frames of fade-in remaining (a restart's crossfade)
+        std::size_t startIn = 0;     // frames of silence before it starts
+        std::ptrdiff_t stopIn = -1;  // frames until its fade begins; -1 when not scheduled
+
+        bool Live() const { return active && fadeLeft < 0 && stopIn < 0; }
     };
 
     static constexpr std::size_t kChunk = 512;
 
-    void StartVoice(int wave, bool looping);
-    void StopVoice(Voice& v);
+    void StartVoice(int wave, bool looping, std::size_t delay, bool crossfade);
+    // Returns true when the voice will fade (it has sounded, or will have).
+    bool StopVoice(Voice& v, std::size_t delay = 0);
     void RenderChunk(float* out, std::size_t frames);
     void MixVoice(Voice& v, float* mono, std::size_t frames);
 
@@ -95,7 +101,7 @@ private:
     std::array<Voice, kMaxVoices> voices_{};
     std::uint64_t nextSerial_ = 1;
     float waveGain_ = 0.6f;
-    float musicGain_ = 0.55f;
+    float musicGain_ = 0.9f;
 
     std::map<int, std::unique_ptr<openmpt::module>> songs_;
     int nextSong_ = 1;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <iostream>
 #include <libopenmpt/libopenmpt.hpp>
 
@@ -39,6 +40,7 @@ SdlAudio::SdlAudio() {
             std::cerr << "sound: cannot open an audio device (" << SDL_GetError() << "), the game stays silent\n";
         } else {
             rate = have.freq;
+            bufferFrames_ = have.samples;
         }
     }
     mixer_ = std::make_unique<audio::Mixer>(rate);
@@ -53,6 +55,7 @@ SdlAudio::~SdlAudio() {
 void SdlAudio::Callback(void* self, unsigned char* stream, int bytes) {
     auto* audio = static_cast<SdlAudio*>(self);
     std::lock_guard lock(audio->mutex_);
+    audio->lastCallback_ = SDL_GetPerformanceCounter();
     audio->mixer_->Render(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 4);
 }
 
@@ -74,7 +77,16 @@ void SdlAudio::PlayWave(const std::string& name) {
     audio::Mixer::PlayResult result;
     {
         std::lock_guard lock(mutex_);
-        result = mixer_->Play(name);
+        // Start the wave as far into the next buffer as the request came
+        // after the last one was pulled: every request then waits exactly
+        // one buffer, and sounds asked for 10 ms apart start 10 ms apart.
+        std::size_t delay = 0;
+        if (lastCallback_ != 0 && bufferFrames_ > 0) {
+            const double since = static_cast<double>(SDL_GetPerformanceCounter() - lastCallback_) /
+                                 static_cast<double>(SDL_GetPerformanceFrequency());
+            delay = std::min(static_cast<std::size_t>(since * mixer_->OutputRate()), bufferFrames_ - 1);
+        }
+        result = mixer_->Play(name, delay);
     }
     if (result == audio::Mixer::PlayResult::Unknown) unknown_.Report(name);
 }

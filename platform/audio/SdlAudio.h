@@ -2,6 +2,8 @@
 // Sound through an SDL2 audio device. A machine without sound (no device,
 // SDL_AUDIODRIVER=dummy, or a device that will not open) gives a silent
 // game: every call still works, nothing is heard.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +44,8 @@ private:
     std::string songPath_;
     int songHandle_ = 0;
     unsigned device_ = 0;
+    std::size_t bufferFrames_ = 0;
+    std::uint64_t lastCallback_ = 0;  // performance counter when the device last pulled
     bool ownsSubsystem_ = false;
 };
 

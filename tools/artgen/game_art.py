@@ -115,14 +115,15 @@ def shitOnSubmarine():
 @picture
 def bulet():
     p = Pic("bulet", 16, 4, 2, "Tracer torpedo flying right; frame 1 is a tail flicker.")
-    tail0 = p.lingrad("tail0", 0, 0, 12, 0, [(0, "fireDeep", 0.45), (0.5, "fireDeep", 0.85), (1, "fire", 1)])
-    tail1 = p.lingrad("tail1", 0, 0, 12, 0, [(0, "fire", 0.4), (0.6, "fire", 0.9), (1, "flash", 1)])
+    # the tail stays fairly opaque right to its blunt left end so it reads at speed
+    tail0 = p.lingrad("tail0", 0, 0, 12, 0, [(0, "fireDeep", 0.7), (0.45, "fireDeep", 0.95), (1, "fire", 1)])
+    tail1 = p.lingrad("tail1", 0, 0, 12, 0, [(0, "fireDeep", 0.6), (0.5, "fire", 0.95), (1, "flash", 1)])
 
     def fr(k):
         if k == 0:
-            t = f'<path id="tail" d="M0,2L10,0.4L12,2L10,3.6Z" fill="{tail0}"/>'
+            t = f'<path id="tail" d="M0,1L10,0.3L12,2L10,3.7L0,3Z" fill="{tail0}"/>'
         else:
-            t = (f'<path id="tail" d="M0,1.4L4,2.4L7,0.9L10,0.6L12,2L10,3.4L6,3.1L3,1.8Z" fill="{tail1}"/>')
+            t = f'<path id="tail" d="M0,1.2L4,1.5L7,0.6L10,0.4L12,2L10,3.6L6,3.3L3,2.7L0,2.9Z" fill="{tail1}"/>'
         return (t + f'<ellipse id="core" cx="12.6" cy="2" rx="3.3" ry="1.8" fill="{p.c("flash")}"/>'
                 f'<ellipse cx="13.4" cy="1.6" rx="1.6" ry="0.8" fill="{p.c("white")}"/>')
     p.frames_of(fr)
@@ -328,8 +329,8 @@ def console_plate(p, gid, x, y, w, h, r, body="uiSteel", light="uiSteelLight", s
 @picture
 def panel():
     p = Pic("panel", 800, 64, 1, "Cockpit console strip across the top of the screen.")
-    steel = p.lingrad("steelBand", 0, 0, 0, 60, [(0, "uiSteelLight", 1), (0.12, "uiSteelLight", 1), (0.13, "uiSteel", 1),
-                                                  (0.8, "uiSteel", 1), (0.81, "uiSteelShade", 1), (1, "uiSteelShade", 1)])
+    steel = p.lingrad("steelBand", 0, 0, 0, 60, [(0, "uiSteelLight", 1), (7 / 60, "uiSteelLight", 1), (7 / 60, "uiSteel", 1),
+                                                  (48 / 60, "uiSteel", 1), (48 / 60, "uiSteelShade", 1), (1, "uiSteelShade", 1)])
     s = '<g id="console">'
     s += f'<rect id="steel" x="0" y="0" width="800" height="60" fill="{steel}"/>'
     s += (f'<rect id="trim-top" x="0" y="0" width="800" height="3" fill="{p.c("uiBrass")}"/>'

@@ -3,7 +3,7 @@ import math
 import random
 
 from svglib import (Pic, cel, fmt, rrect, ellipse_d, smooth_closed, smooth_open, poly_d,
-                    rot, star_d)
+                    rot, star_d, kelp_blade)
 
 PICS = {}
 
@@ -35,6 +35,25 @@ def eye(p, x, y, r, pupil=0.5, sw=1.0, white="white"):
 def bbox(pts):
     xs, ys = [q[0] for q in pts], [q[1] for q in pts]
     return (min(xs), min(ys), max(xs), max(ys))
+
+
+def ribbon_d(pts, widths, bias=0.0):
+    """Closed outline of a tapering tube along the centre line pts.
+    widths[i] is the full width at pts[i]; bias pushes the tube to one side."""
+    n = len(pts)
+    left, right = [], []
+    for i in range(n):
+        a = pts[max(0, i - 1)]
+        b = pts[min(n - 1, i + 1)]
+        dx, dy = b[0] - a[0], b[1] - a[1]
+        ln = math.hypot(dx, dy) or 1.0
+        nx, ny = -dy / ln, dx / ln
+        w = widths[i] / 2
+        x, y = pts[i]
+        left.append((x + nx * w * (1 + bias), y + ny * w * (1 + bias)))
+        right.append((x - nx * w * (1 - bias), y - ny * w * (1 - bias)))
+    tip = pts[-1]
+    return smooth_open(left, 0.5) + "L" + f"{fmt(tip[0])},{fmt(tip[1])}" + "L" + smooth_open(list(reversed(right)), 0.5)[1:] + "Z", left, right
 
 
 # ====================================================================== easy fish
@@ -164,37 +183,79 @@ def konekFish_s():
 
 # ====================================================================== ray
 def ray(p, k, hit=False):
+    """Electric ray seen from above, facing left: broad rounded wing disc, short
+    tail with a paddle fin, spark organs in the head (frame X 0..12, Y 5..16)."""
     base, light, shade = GREY if hit else ("ray", "rayLight", "rayShade")
     ph = 2 * math.pi * k / 8
-    b = 0 if hit else math.sin(ph)
+    b = 0 if hit else math.sin(ph)        # wing stroke: +1 up, -1 down
+    c = 1 if hit else math.cos(ph)
+    H = 32
     s = f'<g id="ray{k}">'
-    # tail
-    tail = smooth_open([(40, 16.5), (48, 16.2 + 1.2 * b), (58.8, 14.5 - 1.5 * b)])
-    s += (f'<g id="tail"><path d="{tail}" fill="none" stroke="{p.c("ink")}" stroke-width="4" stroke-linecap="round"/>'
-          f'<path d="{tail}" fill="none" stroke="{p.c(shade)}" stroke-width="1.8" stroke-linecap="round"/></g>')
-    tw = 3.5 * b
-    body = [(1.2, 12.5), (4, 9), (9, 7), (17, 4.5), (25 + tw, 1.8), (30 + tw * 1.3, 1.2), (34 + tw, 4.2), (38, 10),
-            (42, 15), (43, 17.5), (39, 21.5), (34 - tw, 27.5), (29 - tw * 1.3, 30.8), (24 - tw, 30), (16, 25.5), (9, 21.5), (4, 18), (1.2, 15)]
-    ridge = (f'<path d="M9,16Q22,{fmt(15.6 - b)} 38,16.5" fill="none" stroke="{p.c(light)}" stroke-width="1.5" stroke-linecap="round"/>'
-             f'<path d="M{fmt(20 + tw * 0.5)},7.5Q28,{fmt(10 - b)} {fmt(33 + tw)},6" fill="none" stroke="{p.c(shade)}" stroke-width="1" opacity="0.8"/>'
-             f'<path d="M{fmt(20 - tw * 0.5)},25Q27,{fmt(23 + b)} {fmt(31 - tw)},27.5" fill="none" stroke="{p.c(light)}" stroke-width="1" opacity="0.6"/>')
-    s += cel(p, f"body{k}", smooth_closed(body, 0.42), base, light, shade, (1, 1.2, 43, 30.8), sw=2, light_frac=0.3, extra=ridge)
-    # spark organs at the head
+    # tail with a rounded paddle fin, swaying a little
+    tw = 0 if hit else 1.2 * math.sin(ph - 1.2)
+    tpts = [(36, 16), (43, 16 + tw * 0.3), (49, 16 + tw * 0.7), (53.5, 16 + tw)]
+    tail_d, _, _ = ribbon_d(tpts, [8, 5.6, 4.2, 3.4])
+    paddle = [(51, 16 + tw), (54.5, 10.8 + tw), (59.3, 10.2 + tw * 1.3), (58.2, 16 + tw * 1.3), (59.3, 21.8 + tw * 1.3), (54.5, 21.2 + tw)]
+    s += '<g id="tail">'
+    s += cel(p, f"paddle{k}", smooth_closed(paddle, 0.4), base, light, shade, bbox(paddle), sw=1.5)
+    s += cel(p, f"tail-stem{k}", tail_d, base, light, shade, (38, 13, 55, 19), sw=1.5, light_frac=0.3, shade_frac=0.3)
+    s += '</g>'
+    # pelvic fins behind the disc
+    for sgn in (1, -1):
+        pv = [(31, 16 + sgn * 5), (38.5, 16 + sgn * 9.5), (42.5, 16 + sgn * 7), (40, 16 + sgn * 2)]
+        s += cel(p, f"pelvic{k}{'ab'[sgn < 0]}", smooth_closed(pv, 0.35), shade, None, None, None, sw=1.5)
+    # the wing disc: wingtips slide forward on the up-stroke and back on the
+    # down-stroke; the trailing edge ripples; the span shrinks a little at the turns
+    dx = 4.0 * b
+    span = 0.8 + 1.1 * (1 - abs(c)) if not hit else 0.8
+    rip = 1.6 * b
+    ry = 14.2 - 0.9 * (1 - abs(c))
+    upper = []
+    for th in (0, 22, 45, 68, 90, 108):
+        t = math.radians(th)
+        w = max(0.0, (th - 40) / 68)       # how much of the wing moves with the beat
+        upper.append((18.5 - 17.5 * math.cos(t) + dx * w, 16 - ry * math.sin(t)))
+    upper += [(28 + dx * 0.8, 3.6 + 0.5 * (14.2 - ry) + rip), (31 + dx * 0.3, 8.0 - rip * 0.5), (34.5, 12.4), (38, 14.4)]
+    pts = upper + [(x, H - y) for x, y in reversed(upper[1:])]
+    disc = smooth_closed(pts, 0.45)
+    lf = 0.3 + 0.07 * b
+    fold = (f'<path d="M9,{fmt(8.5)}Q{fmt(20 + dx * 0.5)},{fmt(5.5 - 2.2 * b)} {fmt(30 + dx * 0.5)},{fmt(5.8 + rip)}" fill="none" stroke="{p.c(shade)}" stroke-width="1.2" stroke-linecap="round"/>'
+            f'<path d="M9,{fmt(H - 8.5)}Q{fmt(20 + dx * 0.5)},{fmt(H - 5.5 + 2.2 * b)} {fmt(30 + dx * 0.5)},{fmt(H - 5.8 - rip)}" fill="none" stroke="{p.c(light)}" stroke-width="1.2" stroke-linecap="round"/>'
+            f'<path d="M{fmt(11)},16Q24,{fmt(15.2 - 0.6 * b)} 38,16" fill="none" stroke="{p.c(light)}" stroke-width="2.2" stroke-linecap="round"/>'
+            f'<path d="M20,13.5Q27,12.5 34,13.6M20,18.5Q27,19.5 34,18.4" fill="none" stroke="{p.c(shade)}" stroke-width="0.9" stroke-linecap="round" opacity="0.8"/>')
+    s += cel(p, f"disc{k}", disc, base, light, shade, (1, 16 - ry, 38, 16 + ry), sw=2, light_frac=lf, shade_frac=0.3 - 0.07 * b,
+             curve=0.25, extra=fold)
+    # spark organs: two honeycombed kidneys in the head
+    org = [(8, 9.2, 3.9, 2.9, -20), (4.6, 13.4, 2.6, 2.1, 10)]
+    s += '<g id="spark-organs">'
+    if not hit:
+        a = 0.6 + 0.4 * abs(math.cos(ph * 2))
+        glow = p.radgrad(f"spark{k}", 7, 10.5, 8, [(0, "spark", 0.85 * a), (0.6, "spark", 0.3 * a), (1, "spark", 0)])
+        s += f'<ellipse cx="7" cy="10.5" rx="7" ry="5.8" fill="{glow}"/>'
+    for i, (x, y, rx, ry, ang) in enumerate(org):
+        fill = "hitShade" if hit else "spark"
+        s += (f'<ellipse cx="{x}" cy="{y}" rx="{rx}" ry="{ry}" transform="rotate({ang},{x},{y})" fill="{p.c(fill)}" '
+              f'stroke="{p.c("ink")}" stroke-width="1"/>')
+        cells = [(x - rx * 0.4, y - ry * 0.25), (x + rx * 0.35, y - ry * 0.3), (x, y + ry * 0.35)]
+        dot = "hit" if hit else "#2FB8D0"
+        s += "".join(f'<circle cx="{fmt(cx)}" cy="{fmt(cy)}" r="0.65" fill="{p.c(dot)}"/>' for cx, cy in cells[: 3 if i == 0 else 2])
+    if not hit:
+        s += f'<circle cx="6.6" cy="8.2" r="0.9" fill="{p.c("white")}"/>'
+        # little sparks crackling off the snout, jumping around the loop
+        spots = [(1.0, 6.0), (0.8, 12.5), (2.6, 4.8), (0.6, 9.0)]
+        x0, y0 = spots[k % 4]
+        s += (f'<path d="M{fmt(x0 + 2.4)},{fmt(y0 + 0.2)}L{fmt(x0 + 1.0)},{fmt(y0 + 1.2)}L{fmt(x0 + 1.9)},{fmt(y0 + 1.9)}L{fmt(x0)},{fmt(y0 + 3.2)}" '
+              f'fill="none" stroke="{p.c("white")}" stroke-width="1.3" stroke-linecap="round" stroke-linejoin="round"/>'
+              f'<path d="M{fmt(x0 + 2.4)},{fmt(y0 + 0.2)}L{fmt(x0 + 1.0)},{fmt(y0 + 1.2)}L{fmt(x0 + 1.9)},{fmt(y0 + 1.9)}L{fmt(x0)},{fmt(y0 + 3.2)}" '
+              f'fill="none" stroke="{p.c("spark")}" stroke-width="0.7" stroke-linecap="round" stroke-linejoin="round"/>')
+    s += '</g>'
+    # eyes and spiracles on top of the head
     if hit:
-        s += (f'<g id="spark-organs"><ellipse cx="6" cy="9.8" rx="2.6" ry="1.8" fill="{p.c("hitShade")}" stroke="{p.c("ink")}" stroke-width="1"/>'
-              f'<ellipse cx="9.8" cy="13.8" rx="2.2" ry="1.6" fill="{p.c("hitShade")}" stroke="{p.c("ink")}" stroke-width="1"/></g>')
+        s += x_eye(p, 15.5, 12.6, 1.3, 1) + x_eye(p, 15.5, 19.4, 1.3, 1)
     else:
-        a = 0.55 + 0.45 * abs(math.cos(ph * 2))
-        sp = p.radgrad(f"spark{k}", 7, 11, 7, [(0, "spark", 0.9 * a), (1, "spark", 0)])
-        s += (f'<g id="spark-organs"><circle cx="7" cy="11" r="6" fill="{sp}"/>'
-              f'<ellipse cx="6" cy="9.8" rx="2.6" ry="1.8" fill="{p.c("spark")}" stroke="{p.c("ink")}" stroke-width="1"/>'
-              f'<ellipse cx="9.8" cy="13.8" rx="2.2" ry="1.6" fill="{p.c("spark")}" stroke="{p.c("ink")}" stroke-width="1"/>'
-              f'<circle cx="5.4" cy="9.4" r="0.8" fill="{p.c("white")}"/>')
-        if k % 2 == 0:
-            x0 = 2 + (k // 2) % 2 * 2
-            s += f'<path d="M{x0},6.2L{x0 + 1.5},7.8L{x0 + 0.5},8.4L{x0 + 2.2},10" fill="none" stroke="{p.c("spark")}" stroke-width="0.9" stroke-linecap="round"/>'
-        s += "</g>"
-    s += (x_eye(p, 14, 10.6, 1.3, 1) + x_eye(p, 14.6, 20.2, 1.3, 1)) if hit else (eye(p, 14, 10.6, 1.6, 0.55, 0.9) + eye(p, 14.6, 20.2, 1.6, 0.55, 0.9))
+        s += eye(p, 15.5, 12.6, 1.7, 0.55, 0.9) + eye(p, 15.5, 19.4, 1.7, 0.55, 0.9)
+    s += (f'<ellipse cx="19.6" cy="12.4" rx="1" ry="0.7" fill="{p.c("ink")}"/>'
+          f'<ellipse cx="19.6" cy="19.6" rx="1" ry="0.7" fill="{p.c("ink")}"/>')
     return s + "</g>"
 
 
@@ -215,27 +276,52 @@ def skatFish_s():
 # ====================================================================== shark
 def shark_fig(p, k, hit=False):
     base, light, shade = GREY if hit else ("shark", "sharkLight", "sharkShade")
-    bel, bels = ("hitLight", "hit") if hit else ("belly", "bellyShade")
+    bel, bels, blend, blend2 = ("hitLight", "hit", "#A6AEB3", "#B5BCC0") if hit else ("belly", "bellyShade", "#8293A2", "#AAB8C2")
     m = flipper(hit, 34)
+    # tail sweep: (upper tip x, y), (lower tip x, y), fork x, bend of the tail stock
+    sweep = [((94.5, 1.4), (94.5, 30.8), 89.0, 0.0),
+             ((94.5, 4.0), (89.5, 27.5), 91.0, -2.0),
+             ((93.8, 2.6), (93.8, 29.8), 86.5, 0.0),
+             ((89.5, 6.0), (94.5, 32.4), 91.0, 2.0)]
     if hit:
-        up, lo, bend = 94.5, 94.5, 0
-    else:
-        up, lo, bend = [(94.5, 94.5, 0), (94.5, 90.5, -1.5), (94, 94, 0), (90.5, 94.5, 1.5)][k]
+        k = 0
+    (ux, uy), (lx, ly), fork, bend = sweep[k]
     s = f'<g id="shark{k}">'
-    tail = m([(76, 15 + bend), (86, 8 + bend), (up, 1.4), (89, 15.5 + bend), (lo, 30.5), (86, 23 + bend), (77, 19 + bend)])
+    tail = m([(75, 14.5 + bend), (84, 9 + bend * 0.8), (ux, uy), (fork, 15.8 + bend), (lx, ly), (84, 22.5 + bend * 0.8), (76, 19 + bend)])
     s += cel(p, f"tail{k}", smooth_closed(tail, 0.25), base, light, shade, bbox(tail), sw=2)
     pec = m([(34, 22), (40, 32.6), (44.5, 32.6), (44, 23)])
     s += cel(p, f"pectoral{k}", smooth_closed(pec, 0.3), shade, None, None, None, sw=2)
     dors = m([(38, 8), (45, 1.4), (48.5, 1.6), (52, 8)])
     s += cel(p, f"dorsal{k}", smooth_closed(dors, 0.3), base, light, None, bbox(dors), sw=2, light_frac=0.5)
-    body = m([(1.3, 16), (5, 11), (14, 7), (30, 5.8), (48, 6.5), (64, 9.5), (76, 13 + bend), (80, 16 + bend), (76, 19.5 + bend),
+    body = m([(1.3, 16), (5, 11), (14, 7), (30, 5.8), (48, 6.5), (64, 9.5), (76, 13 + bend), (81, 16 + bend), (76, 19.5 + bend),
               (64, 22.5), (48, 25), (30, 25.5), (16, 24), (7, 21.5), (2.5, 19)])
     bb = bbox(body)
-    belly = m([(0, 17.6), (10, 18.5), (30, 19.2), (50, 19.5), (70, 17.5 + bend), (90, 16 + bend), (90, 40), (0, 40)])
+    # countershaded belly: the pale underside follows the body's curve, with a
+    # soft in-between tone where it meets the slate back, and a shade along the bottom
+    def edge(off, amp, ph0):
+        pts = []
+        for i in range(0, 43):
+            x = i * 2.0
+            y = 15.6 + 3.6 * math.sin(math.pi * min(x, 72) / 72) ** 0.8 + (bend * (x - 60) / 24 if x > 60 else 0)
+            if 8 < x < 74:   # a soft flame pattern where the tones meet
+                y += amp * math.sin((x - 8) * 2 * math.pi / 9 + ph0)
+            pts.append((x, y + off))
+        return pts
+    low = [(86, 40), (0, 40)]
+
+    def region(pts):
+        return smooth_open(m(pts), 0.5) + "L" + "L".join(f"{fmt(x)},{fmt(y)}" for x, y in m(low)) + "Z"
+    blend_d = region(edge(-2.2, 0.9, 0.0))
+    blend2_d = region(edge(-1.0, 0.7, 1.4))
+    belly_d = region(edge(0.0, 0.5, 2.8))
+    under = [(4, 21.8), (16, 23.4), (30, 24.2), (48, 23.8), (64, 21.6), (76, 18.8 + bend), (86, 17.5 + bend)]
+    under_d = smooth_open(m(under), 0.5) + "L" + "L".join(f"{fmt(x)},{fmt(y)}" for x, y in m(low)) + "Z"
     gills = "".join(f'<path d="{smooth_open(m([(20 + i * 3, 10.5), (21 + i * 3, 14), (20.2 + i * 3, 18)]))}" fill="none" stroke="{p.c(shade)}" stroke-width="1.1"/>' for i in range(3))
     s += cel(p, f"body{k}", smooth_closed(body, 0.45), base, light, None, bb, sw=2, light_frac=0.28,
-             extra=f'<path d="{smooth_closed(belly, 0.2)}" fill="{p.c(bel)}"/>'
-                   f'<path d="{smooth_closed(m([(0, 22), (30, 23), (60, 21), (90, 19), (90, 40), (0, 40)]), 0.2)}" fill="{p.c(bels)}"/>' + gills)
+             extra=f'<path id="belly-blend" d="{blend_d}" fill="{blend}"/>'
+                   f'<path id="belly-blend2" d="{blend2_d}" fill="{blend2}"/>'
+                   f'<path id="belly" d="{belly_d}" fill="{p.c(bel)}"/>'
+                   f'<path id="belly-shade" d="{under_d}" fill="{p.c(bels)}"/>' + gills)
     # mouth and teeth
     mouth = m([(3, 18.6), (8, 19.4), (12.5, 18.8)])
     s += f'<path id="mouth" d="{smooth_open(mouth)}" fill="none" stroke="{p.c("ink")}" stroke-width="1.4" stroke-linecap="round"/>'
@@ -365,41 +451,39 @@ def BigRock():
 # ====================================================================== kelp
 @picture
 def vodorosl():
-    p = Pic("vodorosl", 60, 105, 8, "Kelp clump rooted at the bottom, swaying; open fronds.")
-    stalks = [(21, 90, 0.0, 8, 1), (31, 100, 1.1, 7, -1), (40, 80, 2.3, 6, 1)]
+    p = Pic("vodorosl", 60, 105, 8, "Kelp clump rooted at the bottom, swaying; full ruffled blades with open gaps between them.")
+    # (root x, height, phase offset, sway amplitude, lean, first blade side)
+    stalks = [(21, 92, 0.0, 7, 1, 1), (31, 101, 1.1, 6, -1, -1), (40, 78, 2.3, 6, 1, 1)]
 
     def fr(k):
         ph = 2 * math.pi * k / 8
-        s = ""
-        for si, (x0, H, off, amp, side) in enumerate(stalks):
+        back, front = "", ""
+        for si, (x0, H, off, amp, lean, side0) in enumerate(stalks):
             def ctr(t):  # t: 0 at root .. 1 at tip
                 sway = amp * math.sin(ph - off - t * 1.4) * t ** 1.4
-                return (x0 + sway + 4 * side * t * t, 104.5 - H * t)
+                return (x0 + sway + 4 * lean * t * t, 104.5 - H * t)
             pts = [ctr(i / 10) for i in range(11)]
-            left = [(x - 1.8 * (1 - t * 0.5), y) for (x, y), t in zip(pts, [i / 10 for i in range(11)])]
-            right = [(x + 1.8 * (1 - t * 0.5), y) for (x, y), t in zip(pts, [i / 10 for i in range(11)])]
             g = f'<g id="stalk{si + 1}">'
-            # leaves
-            for li in range(2, 10):
-                t = li / 10
+            stem = ribbon_d(pts, [3.8 - 1.6 * i / 10 for i in range(11)])[0]
+            g += f'<path d="{stem}" fill="{p.c("weedShade")}" stroke="{p.c("ink")}" stroke-width="1.5" stroke-linejoin="round"/>'
+            # five broad blades per stalk, alternating sides, trailing with the sway
+            for li, t in enumerate((0.26, 0.42, 0.57, 0.71, 0.84)):
                 bx, by = ctr(t)
-                dirn = 1 if (li + si) % 2 else -1
-                ln = 17 - li * 0.9
-                lag = amp * 0.35 * math.sin(ph - off - t * 1.4 - 0.8)
-                tipx = min(58.5, max(1.5, bx + dirn * ln * 0.95 + lag))
-                tipy = by - ln * 0.3
-                mid = ((bx + tipx) / 2, (by + tipy) / 2)
-                leaf = [(bx, by + 2), (mid[0] + dirn * 1, mid[1] + 3.2), (tipx, tipy), (mid[0] - dirn * 1.5, mid[1] - 2.6), (bx, by - 2.5)]
-                g += (f'<path d="{smooth_closed(leaf, 0.45)}" fill="{p.c("weed")}" stroke="{p.c("ink")}" '
-                      f'stroke-width="1.5" stroke-linejoin="round"/>'
-                      f'<path d="{smooth_open([(bx, by - 1.2), (mid[0] - dirn * 1.2, mid[1] - 1.6), (tipx - dirn * 2, tipy)], 0.5)}" fill="none" stroke="{p.c("weedLight")}" stroke-width="1.4" stroke-linecap="round"/>'
-                      f'<path d="M{fmt(bx)},{fmt(by + 0.3)}L{fmt(mid[0])},{fmt(mid[1] + 0.6)}" stroke="{p.c("weedShade")}" stroke-width="0.9"/>')
-            ribbon = smooth_open(left, 0.5) + "L" + smooth_open(list(reversed(right)), 0.5)[1:] + "Z"
-            g += (f'<path d="{ribbon}" fill="{p.c("weedShade")}" stroke="{p.c("ink")}" stroke-width="1.6" stroke-linejoin="round"/>')
+                dirn = side0 if li % 2 == 0 else -side0
+                ln = 23 - li * 2.0
+                lag = amp * 0.8 * math.sin(ph - off - t * 1.4 - 0.9)
+                g += kelp_blade(p, bx, by, dirn, ln, 10.5 - li * 0.8, rise=-0.75, droop=1.25 + 0.1 * li,
+                                lag=lag, sw=1.5, clamp=(1.2, 58.8))
             tx, ty = pts[-1]
-            g += f'<ellipse cx="{fmt(tx)}" cy="{fmt(ty + 1.5)}" rx="2.4" ry="3.4" fill="{p.c("weedLight")}" stroke="{p.c("ink")}" stroke-width="1.4"/>'
+            g += kelp_blade(p, tx, ty + 6, 1 if lean > 0 else -1, 8, 4.2, rise=-2.4, droop=1.2, lag=amp * 0.4 * math.sin(ph - off - 2.2),
+                            sw=1.4, bladder=False, clamp=(1.2, 58.8))
             g += "</g>"
-            s += g
+            s_part = g
+            if si == 1:
+                back += s_part
+            else:
+                front += s_part
+        s = back + front
         s += (f'<path id="holdfast" d="M14,105Q16,98 22,99Q27,95 33,98Q40,96 44,100Q48,101 49,105Z" fill="{p.c("rock")}" '
               f'stroke="{p.c("ink")}" stroke-width="1.6" stroke-linejoin="round"/>'
               f'<path d="M18,101Q24,98.5 30,100" fill="none" stroke="{p.c("rockLight")}" stroke-width="1.4" stroke-linecap="round"/>')
@@ -527,81 +611,125 @@ def Ulitka():
 # ====================================================================== boss
 @picture
 def boss():
-    p = Pic("boss", 160, 112, 8, "Sea monster facing left; breathes, fins and tentacles undulate.")
-    eyeglow = p.radgrad("eyeGlow", 0, 0, 7, [(0, "eye", 0.9), (1, "eye", 0)])
+    p = Pic("boss", 160, 112, 8, "Sea monster facing left; breathes, fins and tentacles undulate, eyes glow.")
+    eyeglow = p.radgrad("eyeGlow", 0, 0, 1, [(0, "eye", 0.95), (0.45, "eye", 0.55), (1, "eye", 0)])
+
+    def tentacle(k, i, x0, y0, L, ang, off, w0, amp, base, light, shade, curl=-40):
+        ph = 2 * math.pi * k / 8
+        pts = []
+        n = 10
+        for j in range(n + 1):
+            t = j / n
+            wave = amp * math.sin(ph - off - t * 3.2) * t
+            a = math.radians(ang + curl * t * t + 10 * math.sin(ph - off) * t)
+            x = x0 + L * t * math.cos(a) - wave * math.sin(a)
+            y = y0 + L * t * math.sin(a) + wave * math.cos(a)
+            pts.append((x, min(109.2, y)))
+        widths = [w0 * (1 - 0.78 * (j / n)) for j in range(n + 1)]
+        d, left, right = ribbon_d(pts, widths)
+        gid = f"tentacle{i + 1}"
+        # upper edge lit, underside shaded, a row of pale suckers on the underside
+        under = smooth_open([((l[0] + c[0]) / 2, (l[1] + c[1]) / 2) for l, c in zip(right, pts)], 0.5)
+        top = smooth_open([((l[0] * 2 + c[0]) / 3, (l[1] * 2 + c[1]) / 3) for l, c in zip(left, pts)][:-2], 0.5)
+        suck = "".join(
+            f'<circle cx="{fmt((r[0] * 3 + c[0]) / 4)}" cy="{fmt((r[1] * 3 + c[1]) / 4)}" r="{fmt(max(0.7, widths[j] * 0.16))}" '
+            f'fill="{p.c("bossBelly")}" stroke="{p.c("bossShade")}" stroke-width="0.6"/>'
+            for j, (r, c) in enumerate(zip(right, pts)) if 1 <= j <= 8)
+        cp = p.clip(p.uid(gid + "-clip"), f'<path d="{d}"/>')
+        return (f'<g id="{gid}"><path d="{d}" fill="{p.c(base)}"/>'
+                f'<g clip-path="{cp}"><path d="{under}" fill="none" stroke="{p.c(shade)}" stroke-width="{fmt(w0 * 0.55)}" stroke-linecap="round"/>'
+                f'<path d="{top}" fill="none" stroke="{p.c(light)}" stroke-width="{fmt(max(1.2, w0 * 0.16))}" stroke-linecap="round"/>{suck}</g>'
+                f'<path d="{d}" fill="none" stroke="{p.c("ink")}" stroke-width="2" stroke-linejoin="round"/></g>')
 
     def fr(k):
         ph = 2 * math.pi * k / 8
-        br = 1 + 0.022 * math.sin(ph)
+        sb = math.sin(ph)
         s = ""
-        # tentacles (behind the body)
-        tent = ""
-        for i, (x0, y0, L, off) in enumerate(((58, 78, 60, 0.0), (80, 78, 68, 1.2), (102, 74, 54, 2.4), (122, 66, 36, 3.4))):
-            pts = []
-            for j in range(8):
-                t = j / 7
-                x = x0 + t * L * 0.75 + 6 * math.sin(ph - off - t * 3) * t
-                y = y0 + t * (33 - i * 4) + 3 * math.cos(ph - off - t * 3) * t
-                pts.append((x, min(109, y)))
-            left = [(x - 5.5 * (1 - t * 0.8), y - 2 * (1 - t)) for (x, y), t in zip(pts, [j / 7 for j in range(8)])]
-            right = [(x + 4.5 * (1 - t * 0.8), y + 3.5 * (1 - t)) for (x, y), t in zip(pts, [j / 7 for j in range(8)])]
-            d = smooth_open(left, 0.5) + "L" + smooth_open(list(reversed(right)), 0.5)[1:] + "Z"
-            tent += (f'<g id="tentacle{i + 1}"><path d="{d}" fill="{p.c("bossLight" if i % 2 else "boss")}" stroke="{p.c("ink")}" stroke-width="2" stroke-linejoin="round"/>'
-                     + "".join(f'<circle cx="{fmt(x)}" cy="{fmt(y + 1.6 * (1 - t))}" r="{fmt(1.4 * (1 - t) + 0.4)}" fill="{p.c("bossBelly")}"/>'
-                               for (x, y), t in list(zip(pts, [j / 7 for j in range(8)]))[1:6])
-                     + "</g>")
-        s += f'<g id="tentacles">{tent}</g>'
-        # tail fin
-        tw = 3 * math.sin(ph - 1)
-        tail = [(136, 34), (150, 16 + tw), (157.2, 5 + tw * 0.6), (153, 40), (157.2, 72 - tw * 0.6), (150, 62 - tw), (136, 50)]
-        s += cel(p, "tail-fin", smooth_closed(tail, 0.3), "bossLight", None, "boss", bbox(tail), sw=2,
-                 extra="".join(f'<path d="M138,42L{fmt(156 - abs(i - 2) * 2)},{fmt(12 + i * 15 + tw * (0.6 if i < 2 else -0.6))}" stroke="{p.c("boss")}" stroke-width="1.3"/>' for i in range(5)))
-        # dorsal spines
-        spines = [(30, 24)]
-        for i in range(9):
-            x = 40 + i * 10.5
-            h = 3.2 + 2.5 * math.sin(ph - i * 0.8) + (i in (3, 4, 5)) * -1
-            spines += [(x - 4, 17 + i * 0.6), (x + 1, max(3.2, h)), (x + 4, 14 + i * 0.9)]
-        spines += [(137, 32), (110, 40), (60, 36)]
-        s += cel(p, "dorsal-fin", poly_d(spines), "bossLight", None, None, None, sw=2,
-                 extra=f'<path d="M36,22Q90,12 134,30" fill="none" stroke="{p.c("boss")}" stroke-width="1.2"/>')
-        # body, breathing
-        body = [(2.2, 52), (9, 31), (26, 17), (50, 9.5), (80, 8.5), (108, 14), (130, 25), (142, 36), (146, 46), (138, 58),
-                (120, 68), (96, 77), (70, 83), (44, 84), (22, 78), (8, 67)]
-        spots = "".join(f'<ellipse cx="{x}" cy="{y}" rx="{r}" ry="{r * 0.7}" fill="{p.c("bossLight")}" opacity="0.9"/>'
-                        for x, y, r in ((88, 22, 4), (104, 28, 3), (116, 36, 2.5), (76, 30, 2.5), (96, 38, 2)))
-        belly = f'<path d="M10,66Q40,72 70,70T140,54L150,80L0,90Z" fill="{p.c("bossBelly")}" opacity="0.55"/>'
-        s += (f'<g id="body" transform="translate(80,50) scale({fmt(br)}) translate(-80,-50)">'
-              + cel(p, "hide", smooth_closed(body, 0.45), "boss", "bossLight", "bossShade", (4, 8.5, 146, 84), sw=2,
-                    light_frac=0.3, shade_frac=0.22, extra=belly + spots))
-        # side fin
-        fin = [(70, 56), (84, 50), (98 + 3 * math.sin(ph), 58 + 4 * math.sin(ph)), (90, 66), (76, 66)]
-        s += cel(p, "side-fin", smooth_closed(fin, 0.35), "bossLight", None, "boss", bbox(fin), sw=2,
-                 extra=f'<path d="M74,60L94,58M76,63L92,63" stroke="{p.c("boss")}" stroke-width="1.2"/>')
-        # jaw and teeth
-        jaw = 1.5 * math.sin(ph)
-        mouth = [(2.4, 53.5), (20, 50), (40, 52), (44, 57), (38, 63 + jaw), (20, 67 + jaw), (8, 64 + jaw)]
+        # back tentacles (darker), then front tentacles (lighter), all behind the body
+        back = [(72, 74, 46, 70, 0.8, 9, 5, "boss", "bossLight", "bossShade", -50),
+                (116, 62, 42, 55, 2.6, 8, 4.5, "boss", "bossLight", "bossShade", -45)]
+        front = [(30, 74, 42, 118, 0.0, 9, 4.5, "bossLight", "bossBelly", "boss", -75),
+                 (54, 80, 48, 95, 1.3, 11, 6, "bossLight", "bossBelly", "boss", -60),
+                 (90, 74, 50, 66, 2.0, 11, 6, "bossLight", "bossBelly", "boss", -45),
+                 (128, 58, 32, 45, 3.2, 8, 4, "bossLight", "bossBelly", "boss", -35)]
+        s += '<g id="tentacles">'
+        for i, t in enumerate(back):
+            s += tentacle(k, i + 4, *t)
+        for i, t in enumerate(front):
+            s += tentacle(k, i, *t)
+        s += "</g>"
+        # tail fin with a strong sweep
+        tw = 4.5 * math.sin(ph - 1)
+        tail = [(134, 36), (148, 16 + tw), (157.8, 3 + tw * 0.4), (152, 40 + tw * 0.3), (157.8, 76 - tw * 0.4), (148, 64 - tw), (134, 50)]
+        rays = "".join(f'<path d="M138,{fmt(43 + tw * 0.1)}L{fmt(156 - abs(i - 2) * 2.5)},{fmt(8 + i * 16 + tw * (0.5 if i < 2 else -0.5))}" '
+                       f'stroke="{p.c("bossShade")}" stroke-width="1.6" stroke-linecap="round"/>' for i in range(5))
+        s += cel(p, "tail-fin", smooth_closed(tail, 0.3), "bossLight", "bossBelly", "boss", bbox(tail), sw=2.2,
+                 light_frac=0.22, shade_frac=0.3, extra=rays)
+        # dorsal crest: five big spines joined by a membrane, rippling
+        crest = [(28, 26)]
+        for i in range(6):
+            x = 38 + i * 17
+            h = 1.6 + 2.6 * (1 + math.sin(ph - i * 0.9)) / 2 + (i == 5) * 5
+            crest += [(x - 5, 14 - i * 0.2 + (i == 5) * 7), (x + 3, max(1.6, h)), (x + 8, 12 + i * 0.6 + (i == 5) * 9)]
+        crest += [(138, 36), (110, 40), (60, 38)]
+        spines = "".join(f'<path d="M{fmt(38 + i * 17 - 1)},26L{fmt(38 + i * 17 + 3)},{fmt(max(2.2, 2.2 + 2.2 * (1 + math.sin(ph - i * 0.9)) / 2 + (i == 5) * 5) + 3)}" '
+                         f'stroke="{p.c("bossShade")}" stroke-width="1.8" stroke-linecap="round"/>' for i in range(6))
+        s += cel(p, "dorsal-crest", poly_d(crest), "bossLight", "bossBelly", None, (28, 2, 138, 30), sw=2.2,
+                 light_frac=0.22, extra=spines)
+        # body, breathing: swells in height, a little in length
+        body = [(2.2, 52), (8, 33), (24, 19), (48, 12), (80, 10.5), (108, 14.5), (130, 24), (143, 36), (147, 47), (139, 59),
+                (120, 70), (96, 80), (70, 86), (44, 87), (22, 81), (8, 69)]
+        spots = "".join(f'<ellipse cx="{x}" cy="{y}" rx="{r}" ry="{fmt(r * 0.7)}" fill="{p.c("bossBelly")}" opacity="0.75"/>'
+                        for x, y, r in ((88, 21, 4), (104, 27, 3), (118, 35, 2.5), (74, 27, 2.6), (96, 36, 2), (62, 20, 2.2)))
+        belly = (f'<path d="M8,70Q40,77 72,73T142,55L150,90L0,95Z" fill="{p.c("bossBelly")}"/>'
+                 f'<path d="M8,79Q40,86 72,82T142,62L150,95L0,98Z" fill="{p.c("boss")}"/>'
+                 + "".join(f'<path d="M{x},{fmt(76 - (x - 20) * 0.06)}Q{x + 4},{fmt(79 - (x - 20) * 0.06)} {x + 8},{fmt(76 - (x - 20) * 0.06)}" '
+                           f'fill="none" stroke="{p.c("bossLight")}" stroke-width="1.2"/>' for x in range(24, 120, 12)))
+        sy, sx = 1 + 0.045 * sb, 1 + 0.012 * sb
+        s += (f'<g id="body" transform="translate(80,48) scale({fmt(sx)},{fmt(sy)}) translate(-80,-48)">'
+              + cel(p, "hide", smooth_closed(body, 0.45), "boss", "bossLight", "bossShade", (4, 7.5, 147, 87), sw=2.4,
+                    light_frac=0.3, shade_frac=0.25, extra=belly + spots))
+        # gill flaps open and close with the breath
+        g_open = 1.6 + 1.4 * sb
+        s += '<g id="gills">' + "".join(
+            f'<path d="M{62 + i * 7},{38 + i}Q{fmt(62 + i * 7 + g_open * 1.6 + 2)},{48 + i} {62 + i * 7},{58 + i}" fill="{p.c("mouth")}" '
+            f'stroke="{p.c("ink")}" stroke-width="1.6" stroke-linejoin="round"/>'
+            f'<path d="M{61 + i * 7},{40 + i}Q{fmt(59 + i * 7)},{48 + i} {61 + i * 7},{56 + i}" fill="none" stroke="{p.c("bossLight")}" stroke-width="1.4" stroke-linecap="round"/>'
+            for i in range(3)) + "</g>"
+        # side fin, sculling
+        fa = math.sin(ph + 0.6)
+        fin = [(72, 58), (86, 51), (104 + 4 * fa, 57 + 6 * fa), (98 + 2 * fa, 69 + 4 * fa), (80, 69)]
+        s += cel(p, "side-fin", smooth_closed(fin, 0.35), "bossLight", "bossBelly", "boss", bbox(fin), sw=2.2,
+                 light_frac=0.3, shade_frac=0.3,
+                 extra=f'<path d="M76,61L{fmt(100 + 3 * fa)},{fmt(59 + 5 * fa)}M78,65L{fmt(96 + 2 * fa)},{fmt(66 + 4 * fa)}" stroke="{p.c("boss")}" stroke-width="1.4"/>')
+        # jaw and teeth; the jaw drops on the in-breath
+        jaw = 2.8 * sb
+        mouth = [(2.4, 52.5), (22, 48.5), (42, 51), (47, 57), (40, 64 + jaw), (20, 69 + jaw), (7, 65 + jaw)]
         teeth = ""
         for i in range(6):
-            x = 8 + i * 5.6
-            teeth += f'<path d="M{fmt(x)},{fmt(51.5 - i * 0.1)}L{fmt(x + 2.2)},{fmt(57.5)}L{fmt(x + 4.4)},{fmt(51.5)}Z" fill="{p.c("teeth")}" stroke="{p.c("ink")}" stroke-width="1" stroke-linejoin="round"/>'
+            x = 6.5 + i * 6.2
+            teeth += (f'<path d="M{fmt(x)},{fmt(50.5 - i * 0.1)}L{fmt(x + 2.6)},{fmt(58.5 - i * 0.2)}L{fmt(x + 5.2)},{fmt(50.6)}Z" '
+                      f'fill="{p.c("teeth")}" stroke="{p.c("ink")}" stroke-width="1.1" stroke-linejoin="round"/>')
         for i in range(5):
-            x = 10 + i * 5.8
-            yb = 65.5 + jaw - i * 0.4
-            teeth += f'<path d="M{fmt(x)},{fmt(yb)}L{fmt(x + 2.2)},{fmt(yb - 6)}L{fmt(x + 4.4)},{fmt(yb - 0.3)}Z" fill="{p.c("teeth")}" stroke="{p.c("ink")}" stroke-width="1" stroke-linejoin="round"/>'
-        s += (f'<g id="mouth"><path d="{smooth_closed(mouth, 0.3)}" fill="{p.c("mouth")}" stroke="{p.c("ink")}" stroke-width="2" stroke-linejoin="round"/>'
-              f'<path d="M14,63Q24,58 34,61" fill="none" stroke="#8E2E5A" stroke-width="3" stroke-linecap="round"/>'
+            x = 9.5 + i * 6.2
+            yb = 67 + jaw - i * 0.5
+            teeth += (f'<path d="M{fmt(x)},{fmt(yb)}L{fmt(x + 2.6)},{fmt(yb - 7)}L{fmt(x + 5.2)},{fmt(yb - 0.4)}Z" '
+                      f'fill="{p.c("teeth")}" stroke="{p.c("ink")}" stroke-width="1.1" stroke-linejoin="round"/>')
+        s += (f'<g id="mouth"><path d="{smooth_closed(mouth, 0.3)}" fill="{p.c("mouth")}" stroke="{p.c("ink")}" stroke-width="2.2" stroke-linejoin="round"/>'
+              f'<path d="M14,{fmt(63 + jaw * 0.6)}Q25,{fmt(58 + jaw * 0.5)} 36,{fmt(61 + jaw * 0.6)}" fill="none" stroke="#A03468" stroke-width="3.2" stroke-linecap="round"/>'
               f'{teeth}</g>')
-        # eyes
-        blink = 1.0 if k != 5 else 0.35
-        for i, (x, y, r) in enumerate(((30, 36, 6.5), (52, 29, 7.5))):
-            s += (f'<g id="eye{i + 1}"><circle cx="{x}" cy="{y}" r="{r + 4}" fill="{eyeglow}" transform="translate({x},{y}) scale(1.5) translate({-x},{-y})"/>'
-                  f'<path d="M{x - r - 2},{y - r * 0.6}L{x + r + 1},{y - r - 2}" stroke="{p.c("ink")}" stroke-width="3" stroke-linecap="round"/>'
-                  f'<ellipse cx="{x}" cy="{y}" rx="{r}" ry="{fmt(r * blink)}" fill="{p.c("eye")}" stroke="{p.c("ink")}" stroke-width="2"/>'
-                  f'<ellipse cx="{x - 1}" cy="{y}" rx="1.8" ry="{fmt(r * 0.7 * blink)}" fill="{p.c("ink")}"/>'
-                  f'<circle cx="{x + r * 0.35}" cy="{fmt(y - r * 0.4 * blink)}" r="1.3" fill="{p.c("white")}"/></g>')
-        # gill slits
-        s += "".join(f'<path d="M{64 + i * 6},40Q{66 + i * 6},48 {64 + i * 6},56" fill="none" stroke="{p.c("bossShade")}" stroke-width="2" stroke-linecap="round"/>' for i in range(3))
+        # glowing eyes with a pulse; frame 5 half-lidded
+        blink = 1.0 if k != 5 else 0.4
+        pulse = 1.0 + 0.12 * math.cos(ph)
+        for i, (x, y, r) in enumerate(((29, 35, 7.0), (52, 27.5, 8.0))):
+            gr = (r + 6) * pulse
+            s += (f'<g id="eye{i + 1}">'
+                  f'<circle cx="0" cy="0" r="1" fill="{eyeglow}" transform="translate({x},{y}) scale({fmt(gr)},{fmt(gr * 0.85)})"/>'
+                  f'<ellipse cx="{x}" cy="{y}" rx="{r}" ry="{fmt(r * blink)}" fill="{p.c("eye")}" stroke="{p.c("ink")}" stroke-width="2.2"/>'
+                  f'<ellipse cx="{x}" cy="{fmt(y + r * 0.35 * blink)}" rx="{fmt(r * 0.75)}" ry="{fmt(r * 0.45 * blink)}" fill="#F0B000"/>'
+                  f'<ellipse cx="{x - 1}" cy="{y}" rx="2" ry="{fmt(r * 0.72 * blink)}" fill="{p.c("ink")}"/>'
+                  f'<circle cx="{fmt(x + r * 0.38)}" cy="{fmt(y - r * 0.42 * blink)}" r="1.5" fill="{p.c("white")}"/>'
+                  f'<path d="M{fmt(x - r - 2.5)},{fmt(y - r * 0.55)}L{fmt(x + r + 1.5)},{fmt(y - r - 2.5 + (1 - blink) * 3)}" stroke="{p.c("ink")}" stroke-width="3.4" stroke-linecap="round"/></g>')
         s += "</g>"
         return s
     p.frames_of(fr)

@@ -4,7 +4,7 @@ import math
 import random
 
 from svglib import (Pic, cel, fmt, rrect, ellipse_d, smooth_closed, smooth_open, poly_d,
-                    star_d, caption, text_path, text_width, PALETTE)
+                    star_d, caption, text_path, text_width, PALETTE, kelp_blade)
 from game_art import submarine, bubble
 
 PICS = {}
@@ -105,25 +105,22 @@ def mySplash():
 
 
 # ====================================================================== main menu
-def kelp_plant(p, x0, y0, H, ph, gid, n_leaves=7, side=1, scale=1.0):
+def kelp_plant(p, x0, y0, H, ph, gid, n_leaves=7, side=1, scale=1.0, cols=("weed", "weedLight", "weedShade")):
     pts = [(x0 + 7 * math.sin(ph + t * 2.2) * t * scale + 5 * side * t * t * scale, y0 - H * t) for t in [i / 12 for i in range(13)]]
     s = f'<g id="{gid}">'
+    left = [(x - 3 * scale * (1 - t * 0.5), y) for (x, y), t in zip(pts, [i / 12 for i in range(13)])]
+    right = [(x + 3 * scale * (1 - t * 0.5), y) for (x, y), t in zip(pts, [i / 12 for i in range(13)])]
+    s += f'<path d="{smooth_open(left) + "L" + smooth_open(list(reversed(right)))[1:]}Z" fill="{p.c(cols[2])}" stroke="{p.c("ink")}" stroke-width="2" stroke-linejoin="round"/>'
+    # broad ruffled blades, alternating sides, drooping with the current
     for li in range(1, n_leaves + 1):
         t = li / (n_leaves + 1)
         bx, by = pts[int(t * 12)]
         dirn = 1 if li % 2 else -1
-        ln = (30 - li * 1.3) * scale
-        tip = (bx + dirn * ln * 0.95, by - ln * 0.3)
-        mid = ((bx + tip[0]) / 2, (by + tip[1]) / 2)
-        leaf = [(bx, by + 3 * scale), (mid[0] + dirn * 2 * scale, mid[1] + 7 * scale), tip, (mid[0] - dirn * 3 * scale, mid[1] - 5.5 * scale), (bx, by - 3.5 * scale)]
-        s += (f'<path d="{smooth_closed(leaf, 0.45)}" fill="{p.c("weed")}" stroke="{p.c("ink")}" stroke-width="2" stroke-linejoin="round"/>'
-              f'<path d="{smooth_open([(bx, by - 1.5 * scale), (mid[0] - dirn * 1.5 * scale, mid[1] - 2 * scale), (tip[0] - dirn * 3 * scale, tip[1])], 0.5)}" fill="none" stroke="{p.c("weedLight")}" stroke-width="{fmt(2 * scale)}" stroke-linecap="round"/>'
-              f'<path d="M{fmt(bx)},{fmt(by)}L{fmt(mid[0])},{fmt(mid[1] + 0.8 * scale)}" stroke="{p.c("weedShade")}" stroke-width="1.3"/>')
-    left = [(x - 3 * scale * (1 - t * 0.5), y) for (x, y), t in zip(pts, [i / 12 for i in range(13)])]
-    right = [(x + 3 * scale * (1 - t * 0.5), y) for (x, y), t in zip(pts, [i / 12 for i in range(13)])]
-    s += f'<path d="{smooth_open(left) + "L" + smooth_open(list(reversed(right)))[1:]}Z" fill="{p.c("weedShade")}" stroke="{p.c("ink")}" stroke-width="2" stroke-linejoin="round"/>'
+        ln = (46 - li * 1.8) * scale
+        lag = 5 * scale * math.sin(ph + li * 0.9)
+        s += kelp_blade(p, bx, by, dirn, ln, (19 - li * 0.7) * scale, rise=-0.65, droop=0.95, lag=lag, sw=2, cols=cols)
     tx, ty = pts[-1]
-    s += f'<ellipse cx="{fmt(tx)}" cy="{fmt(ty + 2)}" rx="{fmt(3.5 * scale)}" ry="{fmt(5 * scale)}" fill="{p.c("weedLight")}" stroke="{p.c("ink")}" stroke-width="2"/>'
+    s += kelp_blade(p, tx, ty + 8 * scale, side, 12 * scale, 6 * scale, rise=-2.4, droop=1.3, sw=2, bladder=False, cols=cols)
     return s + "</g>"
 
 
@@ -388,7 +385,7 @@ def console_panel(p, W, H, r=8):
     s = f'<path id="ink-line" d="{rrect(0, 0, W, H, r)}" fill="{p.c("ink")}"/>'
     s += f'<path id="brass-rim" d="{rrect(1, 1, W - 2, H - 2, r - 1)}" fill="{p.c("uiBrass")}"/>'
     s += cel(p, "steel", rrect(3, 3, W - 6, H - 6, r - 2), "uiSteel", "uiSteelLight", "uiSteelShade", (3, 3, W - 3, H - 3), sw=0,
-             light_frac=0.025, shade_frac=0.025, curve=0)
+             light_frac=4 / (H - 6), shade_frac=4 / (H - 6), curve=0)
     for x, y in ((12, 12), (W - 12, 12), (12, H - 12), (W - 12, H - 12)):
         s += rivet(p, x, y)
     return s
@@ -474,15 +471,35 @@ def gameOver():
           f'<path d="M0,572Q200,562 420,574T800,568V600H0Z" fill="#6E5E3C"/>')
     s += rock_blob(p, "rock-left", [(14, 560), (26, 520), (62, 506), (96, 520), (110, 562)])
     s += rock_blob(p, "rock-right", [(690, 556), (706, 520), (740, 510), (776, 524), (790, 560)])
-    wreck_cols = {"hull": "#B79A4A", "hullLight": "#D4BE78", "hullShade": "#7E672C", "steel": "#6F7A82", "glass": "#3F6E80"}
-    s += ('<g id="wreck" transform="translate(230,452) scale(3.2) rotate(16,32,19)">'
-          + submarine(p, 45, cols=wreck_cols, sw=0.75, tag="wreck", cracked=True) + "</g>")
-    s += f'<path id="sand-drift" d="M290,601Q350,566 410,552Q470,542 530,566Q560,584 590,601Z" fill="#8E7A52" stroke="{p.c("ink")}" stroke-width="2" stroke-linejoin="round"/>'
-    s += f'<path d="M340,601Q420,578 500,584Q530,590 550,601Z" fill="#6E5E3C"/>'
-    s += kelp_plant(p, 640, 560, 130, 2.0, "kelp-right", 5, -1, 1.0)
-    s += kelp_plant(p, 140, 556, 110, 0.5, "kelp-left", 4, 1, 0.9)
+    # the wreck: weathered, greyed, its brass gone dull, half sunk in a sand drift
+    wreck_cols = {"hull": "#9C9068", "hullLight": "#B9AE88", "hullShade": "#6C6244", "steel": "#646E74", "glass": "#35525E"}
+    p.d('<filter id="weathered" x="0" y="0" width="1" height="1" color-interpolation-filters="sRGB">'
+        '<feColorMatrix type="saturate" values="0.55"/></filter>')
+    wreck = submarine(p, 45, cols=wreck_cols, sw=0.75, tag="wreck", cracked=True)
+    # sand settled on the upper hull and a few barnacles (wreck-local coordinates)
+    wreck += (f'<path id="wreck-sand-cap" d="M23,12.3Q36,10.6 50,12.2Q55,12.6 58.5,15Q50,13.8 40,14.3Q30,14.6 23,13.6Z" fill="#8E7A52" '
+              f'stroke="{p.c("ink")}" stroke-width="0.6" stroke-linejoin="round"/>'
+              f'<path d="M25,3.2Q31,1.4 37.6,2.6L37.8,3.6Q31,2.7 25,4.2Z" fill="#8E7A52"/>'
+              + "".join(f'<circle cx="{x}" cy="{y}" r="{r}" fill="#B8B4A4" stroke="{p.c("ink")}" stroke-width="0.45"/>'
+                        for x, y, r in ((44, 33.6, 1.1), (46.2, 33.9, 0.8), (14.5, 29.5, 0.9), (52.5, 31.5, 0.7))))
+    s += (f'<g id="wreck" filter="url(#weathered)"><g transform="translate(230,452) scale(3.2) rotate(16,32,19)">' + wreck + "</g></g>")
+    # weed that has taken hold on the wreck
+    weed_cols = ("#3E6E4A", "#5F9268", "#21462E")
+    s += '<g id="wreck-weed">'
+    s += kelp_blade(p, 392, 506, -1, 36, 9, rise=-2.2, droop=1.6, lag=-5, sw=2, cols=weed_cols)
+    s += kelp_blade(p, 400, 509, 1, 28, 8, rise=-2.4, droop=1.8, lag=3, sw=2, cols=weed_cols, bladder=False)
+    s += "</g>"
+    # sand drift piled against the bow and the keel, with ripple lines
+    s += (f'<path id="sand-drift" d="M262,601Q320,578 380,566Q430,556 458,549Q484,541 502,548Q540,564 580,584Q600,594 612,601Z" '
+          f'fill="#8E7A52" stroke="{p.c("ink")}" stroke-width="2" stroke-linejoin="round"/>'
+          f'<path d="M330,601Q410,580 480,580Q540,584 575,601Z" fill="#6E5E3C"/>'
+          f'<path d="M360,578Q400,568 440,568M452,560Q480,552 500,556M500,574Q530,572 552,582" fill="none" stroke="#A89468" '
+          f'stroke-width="2" stroke-linecap="round"/>')
+    s += kelp_plant(p, 640, 560, 130, 2.0, "kelp-right", 5, -1, 0.9, weed_cols)
+    s += kelp_plant(p, 140, 556, 110, 0.5, "kelp-left", 4, 1, 0.8, weed_cols)
     s += f'<rect id="gloom" x="0" y="430" width="800" height="170" fill="#06192A" opacity="0.28"/>'
-    s += bubbles(p, [(430, 470, 4), (440, 440, 3), (434, 410, 5), (446, 380, 2.5), (300, 470, 3), (308, 452, 2)], a=0.55)
+    # a last few bubbles, kept below the quiet middle of the screen
+    s += bubbles(p, [(440, 470, 4), (452, 454, 2.5), (300, 488, 3), (308, 470, 2), (120, 420, 2.5), (690, 300, 2), (96, 250, 1.8)], a=0.5)
     p.add(s)
     return p
 

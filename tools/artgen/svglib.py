@@ -297,10 +297,14 @@ def cel(pic, gid, d, base, light=None, shade=None, box=None, sw=2.0, light_frac=
         c = h * curve
         if light:
             ly = y0 + h * light_frac
+            if not curve:
+                ly = round(ly)   # flat bevels sit on whole pixels
             inner.append(f'<path id="{gid}-light" fill="{pic.c(light)}" d="M{fmt(x0 - 4)},{fmt(y0 - 4)}H{fmt(x1 + 4)}'
                          f'V{fmt(ly)}Q{fmt((x0 + x1) / 2)},{fmt(ly + c)} {fmt(x0 - 4)},{fmt(ly)}Z"/>')
         if shade:
             sy = y1 - h * shade_frac
+            if not curve:
+                sy = round(sy)
             inner.append(f'<path id="{gid}-shade" fill="{pic.c(shade)}" d="M{fmt(x0 - 4)},{fmt(y1 + 4)}H{fmt(x1 + 4)}'
                          f'V{fmt(sy)}Q{fmt((x0 + x1) / 2)},{fmt(sy - c)} {fmt(x0 - 4)},{fmt(sy)}Z"/>')
     if extra:
@@ -372,3 +376,57 @@ def star_d(cx, cy, r1, r2, n=4, ang=0):
         a = math.radians(ang + i * 180 / n - 90)
         pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
     return poly_d(pts)
+
+
+# ---------------------------------------------------------------- kelp
+def kelp_blade(pic, bx, by, dirn, ln, wd, rise=-0.35, droop=0.5, lag=0.0, sw=1.5,
+               cols=("weed", "weedLight", "weedShade"), bladder=True, clamp=None):
+    """One ruffled kelp blade starting at (bx, by), pointing to side `dirn`
+    (+1 right, -1 left). `rise` is the starting slope (negative = upwards),
+    `droop` bends it down towards the tip, `lag` sways the tip sideways.
+    Flat fill, a lit upper edge and a shaded lower half, ink outline."""
+    base, light, shade = cols
+    n = 12
+    ctr, top, bot = [], [], []
+    x, y = bx, by
+    for i in range(n + 1):
+        t = i / n
+        ang = math.atan2(rise + droop * t * t, 1.0)
+        if i:
+            x += dirn * math.cos(ang) * ln / n + lag * 2 * t / n
+            y += math.sin(ang) * ln / n
+        ctr.append((x, y))
+    for i, (x, y) in enumerate(ctr):
+        t = i / n
+        a = ctr[max(0, i - 1)]
+        b = ctr[min(n, i + 1)]
+        dx, dy = b[0] - a[0], b[1] - a[1]
+        l = math.hypot(dx, dy) or 1.0
+        nx, ny = -dy / l, dx / l
+        if ny > 0:
+            nx, ny = -nx, -ny            # normal pointing up
+        w = wd / 2 * (0.35 + 0.65 * math.sin(math.pi * min(1, t * 1.15)) ** 0.8) * (1 - 0.85 * t ** 3)
+        ruf = 0.45 * math.sin(t * 17) * (t > 0.15)
+        if clamp:
+            x = min(clamp[1], max(clamp[0], x))
+        top.append((x + nx * (w + ruf), y + ny * (w + ruf)))
+        bot.append((x - nx * (w - ruf), y - ny * (w - ruf)))
+    tip = ctr[-1]
+    if clamp:
+        tip = (min(clamp[1], max(clamp[0], tip[0])), tip[1])
+    outline = smooth_open(top, 0.5) + f"L{fmt(tip[0])},{fmt(tip[1])}L" + smooth_open(list(reversed(bot)), 0.5)[1:] + "Z"
+
+    def band(edge, f):
+        inner = [(ex + (cx - ex) * f, ey + (cy - ey) * f) for (ex, ey), (cx, cy) in zip(edge, ctr)]
+        return (smooth_open(edge, 0.5) + f"L{fmt(tip[0])},{fmt(tip[1])}L" + smooth_open(list(reversed(inner)), 0.5)[1:] + "Z")
+    cid = pic.uid("blade-clip")
+    cp = pic.clip(cid, f'<path d="{outline}"/>')
+    s = (f'<g><path d="{outline}" fill="{pic.c(base)}"/>'
+         f'<g clip-path="{cp}"><path d="{band(top, 0.55)}" fill="{pic.c(light)}"/>'
+         f'<path d="{band(bot, 0.55)}" fill="{pic.c(shade)}"/>'
+         f'<path d="{smooth_open(ctr[:-2], 0.5)}" fill="none" stroke="{pic.c(shade)}" stroke-width="{fmt(max(0.7, wd * 0.07))}"/></g>'
+         f'<path d="{outline}" fill="none" stroke="{pic.c("ink")}" stroke-width="{fmt(sw)}" stroke-linejoin="round"/>')
+    if bladder:
+        r = max(1.3, wd * 0.22)
+        s += (f'<circle cx="{fmt(bx)}" cy="{fmt(by)}" r="{fmt(r)}" fill="{pic.c(light)}" stroke="{pic.c("ink")}" stroke-width="{fmt(sw * 0.8)}"/>')
+    return s + "</g>"

@@ -52,9 +52,15 @@ const std::map<std::string, int>& KeyNames() {
         for (char c = 'a'; c <= 'z'; ++c) m[std::string(1, c)] = vk::KeyA + (c - 'a');
         for (int d = 0; d <= 9; ++d) {
             m[std::to_string(d)] = vk::Key0 + d;
-            m["kp" + std::to_string(d)] = vk::Numpad0 + d;
+            std::string keypad = "kp";
+            keypad += static_cast<char>('0' + d);
+            m[keypad] = vk::Numpad0 + d;
         }
-        for (int f = 1; f <= 12; ++f) m["f" + std::to_string(f)] = vk::F1 + f - 1;
+        for (int f = 1; f <= 12; ++f) {
+            std::string function = "f";
+            function += std::to_string(f);
+            m[function] = vk::F1 + f - 1;
+        }
         return m;
     }();
     return names;
@@ -133,6 +139,7 @@ void Sim::RunTicks(int count, int elapsed) {
 }
 
 bool Sim::Execute(const std::string& rawLine) {
+    MainForm = form_.get();  // several drivers may live side by side in one test
     std::string line = rawLine;
     if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     const std::vector<std::string> w = Words(line);
@@ -271,6 +278,7 @@ int Sim::RunScript(std::istream& script, std::ostream& errors) {
 }
 
 nlohmann::ordered_json Sim::Dump() {
+    MainForm = form_.get();
     EnsureStarted();
     TMainForm& f = *form_;
     nlohmann::ordered_json j;

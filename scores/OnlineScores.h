@@ -1,0 +1,31 @@
+#pragma once
+// The online high-score service: its addresses, and the two pure steps of a
+// submission that tests check on their own.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kp {
+
+// Host of the service, as chosen at build time (KP_SCORE_HOST).
+std::string ScoreServiceHost();
+// The one character the service expects in the key field (KP_SCORE_KEY).
+char ScoreServiceKey();
+// http://HOST/cgi/version.pl?version&prg=KelpmoorRaid
+std::string ScoreAvailabilityUrl();
+// http://HOST/cgi/version.pl?hs&prg=KelpmoorRaid&inf=<inf>; inf is symbols only.
+std::string ScoreSubmissionUrl(std::string_view inf);
+// The table of scores, for the high-score screen's View item.
+std::string ScoreTableUrl();
+// The maker's home page (KP_HOME_PAGE), for the logo and Visit Web Site.
+std::string HomePageUrl();
+
+// The fifth "|"-separated field of an availability reply; empty when the
+// reply has fewer than five separators.
+std::string ReplyFifthField(std::string reply);
+
+// The plain submission data, padded with "0" to a multiple of 5 bytes so the
+// service decodes it without a NUL in front.
+std::string SubmissionData(std::string_view name, int32_t score, std::string_view p, std::string_view country);
+
+}  // namespace kp

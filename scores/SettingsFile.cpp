@@ -1,0 +1,210 @@
+#include "scores/SettingsFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <charconv>
+#include <cstring>
+#include <istream>
+#include <sstream>
+
+#include "scores/Base32Text.h"
+
+namespace kp {
+
+namespace {
+
+std::string TrueFalse(bool on) { return on ? "true" : "false"; }
+
+// Names and countries are typed from letters and digits; a control byte
+// (a NUL from an unpadded line, say) means the line is not ours.
+bool IsPlainText(std::string_view text) {
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7f) return false;
+    }
+    return true;
+}
+
+std::optional<int32_t> ParseScore(std::string_view text) {
+    int32_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || p != end) return std::nullopt;
+    return value;
+}
+
+struct RawLine {
+    std::string text;
+    bool present = false;  // the file reached this line
+    bool damaged = false;  // over-long, or cut short by the byte budget
+};
+
+std::array<RawLine, kSettingsLineCount> ReadRawLines(std::istream& in) {
+    std::array<RawLine, kSettingsLineCount> lines{};
+    std::streambuf* buf = in.rdbuf();
+    size_t budget = kMaxSettingsReadBytes;
+    bool atEnd = buf == nullptr;
+    for (RawLine& line : lines) {
+        if (atEnd) break;
+        if (buf->sgetc() == std::char_traits<char>::eof()) break;
+        line.present = true;
+        for (;;) {
+            if (budget == 0) {
+                line.damaged = true;
+                atEnd = true;
+                break;
+            }
+            const int c = buf->sbumpc();
+            --budget;
+            if (c == std::char_traits<char>::eof()) {
+                atEnd = true;
+                break;
+            }
+            if (c == '\n') break;
+            if (line.text.size() < kMaxSettingsLineLength)
+                line.text.push_back(static_cast<char>(c));
+            else
+                line.damaged = true;
+        }
+    }
+    // Lines the budget never reached are unknown, not empty.
+    if (budget == 0)
+        for (RawLine& line : lines)
+            if (!line.present) line.present = line.damaged = true;
+    return lines;
+}
+
+}  // namespace
+
+std::string PadWithPercent(std::string text) {
+    while (text.size() % 5 != 0) text.push_back('%');
+    return text;
+}
+
+std::string StripPercent(std::string text) {
+    while (!text.empty() && text.back() == '%') text.pop_back();
+    return text;
+}
+
+std::string FormatSettings(const SettingsSnapshot& s) {
+    std::string out;
+    auto line = [&out](std::string_view plain) {
+        out += Base32TextEncode(plain);
+        out += "\r\n";
+    };
+    // The flags go unpadded: the reader only ever tests for "false", whose
+    // five bytes come back exactly.
+    line(TrueFalse(s.fullScreen));
+    line(TrueFalse(s.music));
+    line(TrueFalse(s.sound));
+    line(PadWithPercent(s.country));
+    line(PadWithPercent(s.playerName));
+    for (const SettingsRow& row : s.rows) {
+        line(PadWithPercent(row.name));
+        line(PadWithPercent(std::to_string(row.score)));
+    }
+    return out;
+}
+
+SettingsRead ReadSettings(std::istream& in) {
+    const std::array<RawLine, kSettingsLineCount> raw = ReadRawLines(in);
+    SettingsRead read;
+    for (int i = 0; i < kSettingsLineCount; ++i) {
+        const int number = i + 1;
+        if (raw[i].damaged) {
+            read.damagedLines.push_back(number);
+            continue;
+        }
+        // A missing line reads as empty.
+        const std::string decoded = Base32TextDecode(raw[i].text);
+        auto damaged = [&] { read.damagedLines.push_back(number); };
+        if (number == 1) {
+            read.switchToFullScreen = decoded != "false";
+        } else if (number == 2) {
+            read.musicOff = decoded == "false";
+        } else if (number == 3) {
+            read.soundOff = decoded == "false";
+        } else if (number == 4 || number == 5) {
+            std::string text = StripPercent(decoded);
+            if (!IsPlainText(text)) {
+                damaged();
+                continue;
+            }
+            (number == 4 ? read.country : read.playerName) = std::move(text);
+        } else {
+            const size_t row = static_cast<size_t>(number - 6) / 2;
+            if (decoded.empty()) continue;  // the row keeps what it has
+            std::string text = StripPercent(decoded);
+            if (number % 2 == 0) {
+                if (!IsPlainText(text)) {
+                    damaged();
+                    continue;
+                }
+                read.names[row] = std::move(text);
+            } else {
+                const std::optional<int32_t> score = ParseScore(text);
+                if (!score) {
+                    damaged();
+                    continue;
+                }
+                read.scores[row] = *score;
+            }
+        }
+    }
+    return read;
+}
+
+SettingsRead ReadSettings(std::string_view contents) {
+    std::istringstream in{std::string(contents)};
+    return ReadSettings(in);
+}
+
+bool ReplaceFileContents(const std::string& path, std::string_view contents, std::string& error) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        error = std::string("cannot create a file beside it: ") + std::strerror(errno);
+        return false;
+    }
+    auto fail = [&](const char* what) {
+        error = std::string(what) + ": " + std::strerror(errno);
+        return false;
+    };
+    bool ok = true;
+    // mkstemp makes the file private; a settings file is as readable as any.
+    if (fchmod(fd, 0644) != 0) ok = fail("cannot set its permissions");
+    size_t done = 0;
+    while (ok && done < contents.size()) {
+        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            ok = fail("cannot write it");
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = fail("cannot flush it to disk");
+    if (::close(fd) != 0 && ok) ok = fail("cannot close it");
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = fail("cannot put it in place");
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Make the rename itself survive a crash; a failure here loses nothing
+    // that a later save will not write again.
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+}  // namespace kp
