@@ -1,10 +1,8 @@
 #pragma once
-// A game in progress for behaviour tests: started from a seed, in a scratch
-// directory (the start-up writes Config.cfg), with helpers to empty the sea
-// and to read sprites out of dumps.
+// A game in progress for behaviour tests: started from a seed, with helpers
+// to empty the sea and to read sprites out of dumps.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,21 +17,9 @@ namespace kp::test {
 
 class GameTest : public ::testing::Test {
 public:
-    void SetUp() override {
-        old_ = std::filesystem::current_path();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name)
-            if (c == '/') c = '-';
-        dir_ = std::filesystem::temp_directory_path() / ("kelpmoor-game-" + name);
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-    }
+    // Each run works in its own scratch directory (SimRun), so start-up's
+    // Config.cfg never leaks from one test into another.
+    void TearDown() override { run_.reset(); }
 
     // A new game on the game screen, as Start Game makes it.
     SimRun& NewGame(int seed = 1) {
@@ -93,8 +79,6 @@ public:
 
     std::unique_ptr<SimRun> run_;
 
-private:
-    std::filesystem::path old_, dir_;
 };
 
 // The sprite entries of one class in a dump, in list order; killed ones
