@@ -49,12 +49,23 @@ void Surface::BlitUnscaled(const Bitmap& bitmap, int frame, int x, int y) {
             const uint32_t* s = srcRow + (clipA - x);
             uint32_t* d = dstRow + clipA;
             const int n = clipB - clipA;
-            if (run.opaque) {
+            if (run.opaque)
                 std::memcpy(d, s, sizeof(uint32_t) * n);
-            } else {
-                for (int i = 0; i < n; ++i) d[i] = BlendPixel(s[i], d[i]);
-            }
+            else
+                BlendRun(s, d, n);
         }
+    }
+}
+
+void Surface::BlendRun(const uint32_t* src, uint32_t* dst, int n) {
+    // Every pixel of a translucent run has 0 < alpha < 255, so the blend needs
+    // no branches and the compiler can do several pixels at once.
+    for (int i = 0; i < n; ++i) {
+        const uint32_t s = src[i], d = dst[i];
+        const uint32_t a = s >> 24, ia = 255 - a;
+        const uint32_t rb = (((s & 0xFF00FFu) * a + (d & 0xFF00FFu) * ia + 0x800080u) >> 8) & 0xFF00FFu;
+        const uint32_t g = (((s & 0x00FF00u) * a + (d & 0x00FF00u) * ia + 0x008000u) >> 8) & 0x00FF00u;
+        dst[i] = 0xFF000000u | rb | g;
     }
 }
 

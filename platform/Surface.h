@@ -53,6 +53,7 @@ public:
 private:
     void BlitUnscaled(const Bitmap& bitmap, int frame, int x, int y);
     void BlitScaled(const Bitmap& bitmap, int frame, int x, int y, int w, int h);
+    static void BlendRun(const uint32_t* src, uint32_t* dst, int n);
 
     int width_, height_;
     std::vector<uint32_t> pixels_;
