@@ -16,7 +16,7 @@ play: build-play
 	$(BUILD_PLAY)/kelpmoor-raid
 
 build-test: deps
-	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKP_SANITIZE=ON -DKP_FUZZ=ON
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKP_SANITIZE=ON -DKP_FUZZ=ON -DKP_BENCH=OFF
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 
 test: build-test
@@ -25,7 +25,7 @@ test: build-test
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKP_SANITIZE=OFF
 	cmake --build build/bench -j $(JOBS)
-	for b in build/bench/bench/kelpmoor-bench-*; do $$b; done
+	for b in build/bench/kelpmoor-bench-*; do $$b; done
 
 contact-sheet: build-play
 	cmake --build $(BUILD_PLAY) -j $(JOBS) --target kelpmoor-contact-sheet

@@ -150,10 +150,14 @@ std::vector<LibraryPicture> ReadImageLibrary(const uint8_t* data, size_t size, c
 }
 
 std::vector<LibraryPicture> ReadImageLibraryFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) throw ImageLibraryError("the image library " + path + " is missing or cannot be read");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) throw ImageLibraryError("the image library " + path + " cannot be read");
+    const std::streamoff size = file.tellg();
+    if (size < 0) throw ImageLibraryError("the image library " + path + " cannot be read");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()), size))
+        throw ImageLibraryError("the image library " + path + " cannot be read");
     return ReadImageLibrary(bytes.data(), bytes.size(), path);
 }
 

@@ -1,6 +1,6 @@
 // Help: three pages (the game, the controls, about) on the sub-menu panel.
 #include "app/MainForm.h"
-#include "menu/Addresses.h"
+#include "scores/OnlineScores.h"
 #include "menu/Highlights.h"
 #include "menu/SubScreen.h"
 
@@ -65,7 +65,7 @@ void DrawHelpAbout(TMainForm& f) {
     f.DrawText("Kelpmoor Raid v.2.0", 12, kBlack, 231, 290);
     f.DrawText("Copyright (c) Kelpmoor Studio", 10, kBlack, 231, 310);
     f.DrawText("Published by Kelpmoor Studio", 10, kBlack, 231, 330);
-    f.DrawText(HomePageAddress(), 10, kBlack, 231, 360);
+    f.DrawText(HomePageUrl(), 10, kBlack, 231, 360);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // what a click does. Every rectangle is inclusive at both ends, and a click
 // uses the position of the last move, not its own.
 #include "app/MainForm.h"
-#include "menu/Addresses.h"
+#include "scores/OnlineScores.h"
 #include "menu/Highlights.h"
 
 namespace kp {
@@ -149,7 +149,7 @@ void ColumnClick(TMainForm& f, bool mainMenu) {
         f.PlaySound("button_down");
     }
     if (kVisitWebSite.Has(x, y)) {
-        f.GoWeb(HomePageAddress());
+        f.GoWeb(HomePageUrl());
         f.PlaySound("button_down");
     }
     if (kExit.Has(x, y)) {
@@ -160,7 +160,7 @@ void ColumnClick(TMainForm& f, bool mainMenu) {
 
 void LogoClick(TMainForm& f) {
     if (!kLogo.Has(f.MouseX, f.MouseY)) return;
-    f.GoWeb(HomePageAddress());
+    f.GoWeb(HomePageUrl());
     f.PlaySound("button_down");
 }
 
@@ -257,7 +257,7 @@ void HighScoreClick(TMainForm& f) {
             f.PlaySound("button_down");
         }
         if (kRightButtonClick.Has(x, y)) {
-            f.GoWeb(ScoreTableAddress());
+            f.GoWeb(ScoreTableUrl());
             f.PlaySound("button_down");
         }
         return;

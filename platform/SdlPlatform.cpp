@@ -130,8 +130,11 @@ void SdlPlatform::WaitUntil(uint64_t ms) {
 void SdlPlatform::ShowWindow(const std::string& caption, int clientWidth, int clientHeight) {
     caption_ = caption;
     window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
-                               clientHeight, SDL_WINDOW_SHOWN);
+                               clientHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!window_) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
+    // Resizable only so that desktops offer the maximize button, which
+    // switches the game to full screen; the window never gets smaller.
+    SDL_SetWindowMinimumSize(window_, clientWidth, clientHeight);
     RememberNormalPlacement();
     CreateRenderer();
     SDL_ShowCursor(SDL_ENABLE);

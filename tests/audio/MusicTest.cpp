@@ -145,10 +145,14 @@ TEST(HeadlessAudio, RecordsTheWavesStartedAndOnlyThose) {
                                         path, error));
     HeadlessAudio audio;
     ASSERT_TRUE(audio.LoadWaves(path, error)) << error;
+    testing::internal::CaptureStderr();
     audio.PlayWave("boom");
     audio.PlayWave("nope");
     audio.PlayWave("beep");
+    audio.PlayWave("nope");
     audio.PlayWave("boom");
+    audio.PlayWave("nope");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "sound: no wave named 'nope' in the library\n");
     EXPECT_EQ(audio.TakeStartedWaves(), (std::vector<std::string>{"boom", "beep", "boom"}));
     EXPECT_TRUE(audio.TakeStartedWaves().empty());
     EXPECT_EQ(audio.Mix().Copies("boom").size(), 2u);

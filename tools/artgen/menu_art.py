@@ -31,11 +31,11 @@ def water(p, w=800, h=600, seamless=True, dark=False, gid="water"):
     return f'<rect id="{gid}" x="0" y="0" width="{w}" height="{h}" fill="{g}"/>'
 
 
-def shafts(p, spec, h, alpha=0.07, gid="light-shafts", fade_in=True):
+def shafts(p, bands, h, alpha=0.07, gid="light-shafts", fade_in=True):
     g = p.lingrad(gid + "-grad", 0, 0, 0, h, ([(0, "white", 0)] if fade_in else []) +
                   [(0.06 if fade_in else 0, "white", alpha), (0.75, "white", alpha * 0.35), (1, "white", 0)])
     s = f'<g id="{gid}">'
-    for x, w, sk in spec:
+    for x, w, sk in bands:
         for X in (x - 800, x, x + 800):
             if X + w + sk < -10 or X > 810:
                 continue

@@ -174,6 +174,7 @@ struct Layer {
     double gain = 1;
     double decay = 0;
     double attack = 0;
+    double release = 0.005;
     double duty = 0.5;
     double phase = 0;
     std::uint64_t seed = 1;
@@ -203,7 +204,7 @@ struct Layer {
 
 Layer ParseLayer(const json& j, const std::string& where, double soundLength) {
     CheckKeys(j,
-              {"about", "wave", "start", "length", "gain", "decay", "attack", "duty", "phase", "seed", "freq", "amp", "fm",
+              {"about", "wave", "start", "length", "gain", "decay", "attack", "release", "duty", "phase", "seed", "freq", "amp", "fm",
                "vibrato", "partials", "filter", "bubbles", "density", "notes"},
               where);
     Layer L;
@@ -218,6 +219,7 @@ Layer ParseLayer(const json& j, const std::string& where, double soundLength) {
     L.gain = Number(j, "gain", 1, where, 0, 100);
     L.decay = Number(j, "decay", 0, where, 0, 60);
     L.attack = Number(j, "attack", 0, where, 0, 60);
+    L.release = Number(j, "release", 0.005, where, 0, 60);
     L.duty = Number(j, "duty", 0.5, where, 0.01, 0.99);
     L.phase = Number(j, "phase", 0, where, -1, 1);
     L.seed = static_cast<std::uint64_t>(Number(j, "seed", 1, where, 0, 1e9));
@@ -319,7 +321,7 @@ std::vector<double> RenderOne(const Layer& L, double ratio, double seconds, int 
             const double level = rng.Range(0.4, 1.0) * (1.0 - L.bubbleFalloff * span);
             double ph = 0;
             const std::size_t first = static_cast<std::size_t>(t0 * rate);
-            const std::size_t count = static_cast<std::size_t>(life * 6 * rate);
+            const std::size_t count = static_cast<std::size_t>(life * 5 * rate);
             for (std::size_t k = 0; k < count && first + k < n; ++k) {
                 const double t = k * dtBase;
                 const double env = std::exp(-t / life) * std::min(1.0, t / 0.0015);
@@ -396,6 +398,8 @@ std::vector<double> RenderOne(const Layer& L, double ratio, double seconds, int 
         double level = L.amp.At(t) * L.gain;
         if (L.decay > 0) level *= std::exp(-t / L.decay);
         if (L.attack > 0) level *= std::min(1.0, t / L.attack);
+        // Every sounding ends with a short ramp: a note cut off mid-wave clicks.
+        if (L.release > 0) level *= std::min(1.0, (seconds - t) / L.release);
         out[i] = x * level;
     }
     return out;

@@ -91,9 +91,13 @@ void Fill(Pattern& pattern, const ChannelLine& line, const std::map<std::string,
             cell.note = kNoteOff;
             continue;
         }
-        // A token is NOTE[@volume][/instrument]; the instrument suffix plays
-        // one note on another instrument (a crash on the hi-hat channel).
+        // A token is NOTE[@volume][/instrument][~]; the instrument suffix
+        // plays one note on another instrument (a crash on the hi-hat
+        // channel), "~" glides to the note from the one sounding instead of
+        // striking it again (a pad changing chord without a gap).
         std::string body = token;
+        const bool legato = body.size() > 1 && body.back() == '~';
+        if (legato) body.pop_back();
         int instrument = instruments.at(line.instrument);
         const auto slash = body.find('/');
         if (slash != std::string::npos) {
@@ -112,7 +116,12 @@ void Fill(Pattern& pattern, const ChannelLine& line, const std::map<std::string,
         const int note = body == "x" ? ParseNote("C4") : ParseNote(body);
         if (note == 0) throw XmError(line.where + ": '" + token + "' is not a note");
         cell.note = static_cast<std::uint8_t>(note);
-        cell.instrument = static_cast<std::uint8_t>(instrument);
+        if (legato) {
+            cell.effect = 0x03;  // tone portamento; an instrument number would restart the envelope
+            cell.param = 0x40;
+        } else {
+            cell.instrument = static_cast<std::uint8_t>(instrument);
+        }
         if (volume >= 0) cell.volume = static_cast<std::uint8_t>(0x10 + volume);
     }
 }

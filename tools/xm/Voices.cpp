@@ -54,7 +54,7 @@ std::vector<double> ChorusLoop(int period, int periods, int voices, const std::f
     std::vector<double> out(static_cast<std::size_t>(n), 0.0);
     for (int v = 0; v < voices; ++v) {
         const int cycles = periods + (v == 0 ? 0 : (v % 2 ? 1 : -1) * ((v + 1) / 2));
-        const double phase0 = 0.37 * v;
+        const double phase0 = 0.0;  // every voice starts at zero, so a note never starts with a jump
         for (int h = 1; h <= maxHarmonic; ++h) {
             const double level = harmonicLevel(h);
             if (level == 0) continue;
@@ -86,8 +86,10 @@ void Shape(Instrument& ins, const VoiceParams& p, const Defaults& d) {
         // then fade out at `release` per tick.
         const double decay = Get(p, "decay", d.decay);
         const double sustain = std::clamp(Get(p, "sustain", d.sustain), 0.0, 64.0);
-        const auto a = static_cast<std::uint16_t>(std::clamp(attack, 0.0, 300.0));
-        ins.envelope.push_back({0, static_cast<std::uint16_t>(attack > 0 ? 0 : 64)});
+        // Envelopes move once per tick; an attack of a tick or two would be
+        // a step, and a step clicks. Short attacks start at full level.
+        const auto a = static_cast<std::uint16_t>(attack < 3 ? 0.0 : std::min(attack, 300.0));
+        ins.envelope.push_back({0, static_cast<std::uint16_t>(a > 0 ? 0 : 64)});
         if (a > 0) ins.envelope.push_back({a, 64});
         ins.envelope.push_back({static_cast<std::uint16_t>(a + std::clamp(decay, 1.0, 300.0)), static_cast<std::uint16_t>(sustain)});
         ins.sustainPoint = static_cast<int>(ins.envelope.size()) - 1;
@@ -272,7 +274,7 @@ Instrument MakeVoice(const std::string& voice, const std::string& name, const Vo
         d.attack = 40, d.decay = 30, d.sustain = 50, d.release = 350;
     } else if (voice == "brass") {
         ins = Pad(params, 9.0, 2);
-        d.attack = 4, d.decay = 16, d.sustain = 44, d.release = 1200, d.vibrato = 3;
+        d.attack = 5, d.decay = 16, d.sustain = 44, d.release = 1200, d.vibrato = 3;
     } else if (voice == "marimba") {
         ins = Marimba();
     } else if (voice == "bubble") {
