@@ -37,6 +37,9 @@ TEST_F(GameSoakTest, DISABLED_ThePilotPlaysAMillionTicks) {
     long rssAfterWarmUp = 0, rssMax = 0;
     for (long tick = 0; tick < total; ++tick) {
         Run().Run("tick 1");
+        // The headless platform records every sound started, about two a
+        // tick, until a dump takes them; the records are not the game's.
+        if (tick % 1000 == 0) Run().sim().Host().Sound().TakeStartedWaves();
         if (f.Screen != 3) {
             // Game over: the next game starts at once, as Start Game would.
             levelSum += gameMaxLevel;
