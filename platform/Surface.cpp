@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/TextRenderer.h"
 
@@ -59,14 +62,27 @@ void Surface::BlitUnscaled(const Bitmap& bitmap, int frame, int x, int y) {
 
 void Surface::BlendRun(const uint32_t* src, uint32_t* dst, int n) {
     // Every pixel of a translucent run has 0 < alpha < 255, so the blend needs
-    // no branches and the compiler can do several pixels at once.
-    for (int i = 0; i < n; ++i) {
-        const uint32_t s = src[i], d = dst[i];
-        const uint32_t a = s >> 24, ia = 255 - a;
-        const uint32_t rb = (((s & 0xFF00FFu) * a + (d & 0xFF00FFu) * ia + 0x800080u) >> 8) & 0xFF00FFu;
-        const uint32_t g = (((s & 0x00FF00u) * a + (d & 0x00FF00u) * ia + 0x008000u) >> 8) & 0x00FF00u;
-        dst[i] = 0xFF000000u | rb | g;
+    // no branches. Four pixels at a time in 16-bit lanes: each channel's
+    // s * a + d * (255 - a) + 128 stays below 65536, so the result is exactly
+    // the one-pixel formula's.
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    auto blendHalf = [&](__m128i s, __m128i d) {
+        const __m128i a = _mm_shufflelo_epi16(_mm_shufflehi_epi16(s, 0xFF), 0xFF);
+        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(c255, a)));
+        return _mm_srli_epi16(_mm_add_epi16(sum, c128), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i lo = blendHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i hi = blendHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
     }
+#endif
+    for (; i < n; ++i) dst[i] = BlendPixel(src[i], dst[i]);
 }
 
 void Surface::BlitScaled(const Bitmap& bitmap, int frame, int x, int y, int w, int h) {

@@ -46,6 +46,9 @@ public:
     void EndFrame();
     const std::vector<TextRecord>& LastFrameTexts() const { return lastTexts_; }
 
+    // Blends n translucent pixels (0 < alpha < 255) over dst.
+    static void BlendRun(const uint32_t* src, uint32_t* dst, int n);
+
     bool SavePng(const std::string& path, std::string& error) const;
     static bool SavePng(const std::vector<uint32_t>& pixels, int width, int height, const std::string& path,
                         std::string& error);
@@ -53,7 +56,6 @@ public:
 private:
     void BlitUnscaled(const Bitmap& bitmap, int frame, int x, int y);
     void BlitScaled(const Bitmap& bitmap, int frame, int x, int y, int w, int h);
-    static void BlendRun(const uint32_t* src, uint32_t* dst, int n);
 
     int width_, height_;
     std::vector<uint32_t> pixels_;

@@ -223,3 +223,26 @@ TEST(ImageListTest, MissingPictureNamesThePictureAndTheLibrary) {
 
 }  // namespace
 }  // namespace kp
+
+namespace kp {
+namespace {
+
+TEST(SurfaceTest, TranslucentRunsBlendExactlyAsSinglePixelsDo) {
+    // Runs of every length around the four-pixel step, with alphas from 1 to 254.
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int n = 0; n <= 13; ++n) {
+        std::vector<uint32_t> src(n), dst(n), expected(n);
+        for (int i = 0; i < n; ++i) {
+            const uint32_t alpha = 1 + next() % 254;
+            src[i] = (alpha << 24) | (next() & 0xFFFFFFu);
+            dst[i] = 0xFF000000u | (next() & 0xFFFFFFu);
+            expected[i] = BlendPixel(src[i], dst[i]);
+        }
+        Surface::BlendRun(src.data(), dst.data(), n);
+        EXPECT_EQ(dst, expected) << n;
+    }
+}
+
+}  // namespace
+}  // namespace kp
