@@ -118,13 +118,11 @@ uint64_t SdlPlatform::HighResTicks() { return SDL_GetPerformanceCounter(); }
 void SdlPlatform::SleepMs(int ms) { if (ms > 0) SDL_Delay(static_cast<Uint32>(ms)); }
 
 void SdlPlatform::WaitUntil(uint64_t ms) {
-    // Short sleeps keep the 10-ms tick on time without spinning a core;
-    // an event ends the wait early.
-    while (NowMs() < ms) {
-        if (!events_.empty() || SDL_PollEvent(nullptr)) return;
-        const uint64_t left = ms - NowMs();
-        SDL_Delay(static_cast<Uint32>(left > 2 ? 2 : left));
-    }
+    // One sleep to the next tick or timer: whatever arrives meanwhile is
+    // handled just before that tick, which is the first time it could show.
+    if (!events_.empty() || SDL_PollEvent(nullptr)) return;
+    const uint64_t now = NowMs();
+    if (ms > now) SDL_Delay(static_cast<Uint32>(ms - now));
 }
 
 void SdlPlatform::ShowWindow(const std::string& caption, int clientWidth, int clientHeight) {
