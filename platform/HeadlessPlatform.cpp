@@ -22,13 +22,20 @@ void HeadlessPlatform::SetFullScreen(bool on) {
 }
 
 void HeadlessPlatform::SetSurfaceSize(int width, int height) {
-    if (width != surface_.Width() || height != surface_.Height()) surface_.Resize(width, height);
+    if (width == surface_.Width() && height == surface_.Height()) return;
+    // Only ticks draw, so between them the back buffer is the last flipped
+    // frame; a resize is the one thing that clears it, so keep that frame.
+    if (flipped_ && lastFrame_.empty()) {
+        lastFrame_ = surface_.Pixels();
+        lastWidth_ = surface_.Width();
+        lastHeight_ = surface_.Height();
+    }
+    surface_.Resize(width, height);
 }
 
 void HeadlessPlatform::Flip() {
-    lastFrame_ = surface_.Pixels();
-    lastWidth_ = surface_.Width();
-    lastHeight_ = surface_.Height();
+    flipped_ = true;
+    lastFrame_.clear();
     surface_.EndFrame();
 }
 

@@ -77,7 +77,8 @@ private:
     std::string caption_, title_;
     TextRenderer text_;
     Surface surface_{794, 600};
-    std::vector<uint32_t> lastFrame_;
+    bool flipped_ = false;
+    std::vector<uint32_t> lastFrame_;  // the last flipped frame, once a resize has cleared it
     int lastWidth_ = 0, lastHeight_ = 0;
     WindowPlacement placement_;
     Cursor cursor_ = Cursor::Arrow;
