@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
         audio = std::make_unique<kp::SdlAudio>();
 #endif
         kp::SdlPlatform platform(std::move(audio));
+        platform.SetIconFile(dataDir + "/Data/kelpmoor-raid.png");
         kp::TMainForm form(platform, dataDir);
         form.StartFullScreen = options.fullScreen;
         kp::Runner runner(platform, form);

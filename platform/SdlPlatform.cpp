@@ -11,6 +11,7 @@
 #include "platform/CurlHttp.h"
 #include "platform/KeyCodes.h"
 #include "platform/RecordingAudio.h"
+#include "platform/SdlWindowIcon.h"
 
 extern char** environ;
 
@@ -130,6 +131,7 @@ void SdlPlatform::ShowWindow(const std::string& caption, int clientWidth, int cl
     window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
                                clientHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (!window_) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
+    if (!iconFile_.empty()) SetWindowIconFromFile(window_, iconFile_);
     // Resizable only so that desktops offer the maximize button, which
     // switches the game to full screen; the window never gets smaller.
     SDL_SetWindowMinimumSize(window_, clientWidth, clientHeight);

@@ -12,6 +12,7 @@ PACKAGES=(
   libopenmpt-dev openmpt123 libcurl4-openssl-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick sox python3
+  desktop-file-utils appstream lintian dpkg-dev file x11-utils
 )
 
 missing=()

@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+"""The application icon of Kelpmoor Raid: the player's submarine on a round
+porthole of sea with a brass rim, the same art as the game's own pictures.
+
+Python 3 standard library only:  python3 tools/artgen/icon_art.py
+Writes assets/icons/kelpmoor-raid.svg (drawn on a 64-unit grid), the one
+source of every icon size; the build renders the PNGs with rsvg-convert.
+The written SVG is committed.
+"""
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+from svglib import Pic, fmt  # noqa: E402
+from game_art import submarine, bubble  # noqa: E402
+
+ROOT = os.path.normpath(os.path.join(HERE, "..", "..", "assets", "icons"))
+NAME = "kelpmoor-raid"
+
+
+def icon():
+    p = Pic(NAME, 64, 64, 1, "Application icon: the yellow submarine in a brass porthole of sea.")
+    sea = p.lingrad("icon-sea", 0, 4, 0, 60, [(0, "surface", None), (0.35, "upper", None),
+                                              (0.75, "mid", None), (1, "deep", None)])
+    # Porthole: ink line, brass rim, then the sea inside.
+    p.add(f'<circle id="rim-ink" cx="32" cy="32" r="31" fill="{p.c("ink")}"/>')
+    p.add(f'<circle id="rim" cx="32" cy="32" r="30" fill="{p.c("uiBrass")}"/>')
+    p.add(f'<path id="rim-light" d="M6,26A26.5,26.5 0 0 1 58,26A30,30 0 0 0 6,26Z" fill="{p.c("paleBrass")}"/>')
+    p.add(f'<circle id="rim-inner-ink" cx="32" cy="32" r="26.5" fill="{p.c("ink")}"/>')
+    window = p.clip("icon-window", '<circle cx="32" cy="32" r="25.5"/>')
+    inner = [f'<rect x="0" y="0" width="64" height="64" fill="{sea}"/>']
+    # Light from the surface, sand below.
+    for x0, w in ((14, 5), (27, 4), (40, 6)):
+        inner.append(f'<path d="M{x0},4L{x0 + w},4L{x0 + w - 6},60L{x0 - 6},60Z" fill="{p.c("surface")}" opacity="0.22"/>')
+    inner.append(f'<path id="sand" d="M4,50Q18,46 32,49T60,48V64H4Z" fill="{p.c("sand")}"/>')
+    inner.append(f'<path id="sand-shade" d="M4,55Q20,52 34,55T60,54V64H4Z" fill="{p.c("sandShade")}"/>')
+    inner.append(bubble(p, 49, 18, 2.6))
+    inner.append(bubble(p, 54, 26, 1.7))
+    inner.append(bubble(p, 46, 11, 1.4))
+    # The submarine (64x38 in its own frame), a little larger than half the icon.
+    inner.append(f'<g transform="translate({fmt(6.5)},{fmt(19.5)}) scale({fmt(0.8)})">{submarine(p, phase=30.0, tag="sub")}</g>')
+    p.add(f'<g id="window" clip-path="{window}">' + "".join(inner) + "</g>")
+    return p
+
+
+def main():
+    print(icon().save(ROOT, "."))
+
+
+if __name__ == "__main__":
+    main()
