@@ -3,8 +3,9 @@
 porthole of sea with a brass rim, the same art as the game's own pictures.
 
 Python 3 standard library only:  python3 tools/artgen/icon_art.py
-Writes assets/icons/kelpmoor-raid.svg (drawn on a 64-unit grid), the one
-source of every icon size; the build renders the PNGs with rsvg-convert.
+Writes assets/icons/kelpmoor-raid.svg (drawn on a 64-unit grid), the source
+of the scalable icon and of 32 pixels up, and kelpmoor-raid-small.svg for 16
+pixels; the build renders the PNGs with rsvg-convert.
 The written SVG is committed.
 """
 import os
@@ -45,8 +46,29 @@ def icon():
     return p
 
 
+def small_icon():
+    """The same picture for 16 pixels, drawn on a 16-unit grid with whole-pixel
+    edges: at that size the detailed drawing turns to mush."""
+    p = Pic(NAME + "-small", 16, 16, 1, "Application icon at 16 pixels: the submarine in a porthole.")
+    p.add(f'<circle id="rim" cx="8" cy="8" r="7.75" fill="{p.c("uiBrass")}" stroke="{p.c("ink")}" stroke-width="0.5"/>')
+    window = p.clip("icon-window", '<circle cx="8" cy="8" r="6"/>')
+    sea = p.lingrad("icon-sea", 0, 2, 0, 14, [(0, "upper", None), (1, "deep", None)])
+    inner = [f'<rect x="0" y="0" width="16" height="16" fill="{sea}"/>',
+             f'<rect x="0" y="12" width="16" height="4" fill="{p.c("sand")}"/>',
+             # hull, tower, porthole and propeller, each on whole pixels
+             f'<rect x="3" y="7" width="10" height="4" rx="2" fill="{p.c("hull")}" stroke="{p.c("ink")}" stroke-width="0.6"/>',
+             f'<rect x="6" y="5" width="3" height="2.3" fill="{p.c("hull")}" stroke="{p.c("ink")}" stroke-width="0.6"/>',
+             f'<rect x="4" y="8" width="8" height="1" fill="{p.c("hullLight")}"/>',
+             f'<circle cx="9.5" cy="9" r="1" fill="{p.c("glass")}"/>',
+             f'<rect x="2" y="7.5" width="1" height="3" fill="{p.c("brass")}"/>']
+    p.add(f'<circle cx="8" cy="8" r="6.25" fill="{p.c("ink")}"/>')
+    p.add(f'<g id="window" clip-path="{window}">' + "".join(inner) + "</g>")
+    return p
+
+
 def main():
     print(icon().save(ROOT, "."))
+    print(small_icon().save(ROOT, "."))
 
 
 if __name__ == "__main__":
