@@ -296,8 +296,9 @@ TEST_P(Service, TheEmptyTableSaysSo) {
     EXPECT_EQ(json->body, "{\"scores\":[]}\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, Service, ::testing::ValuesIn(StoreKinds()));
-INSTANTIATE_TEST_SUITE_P(Stores, Refusals, ::testing::ValuesIn(StoreKinds()));
+std::string StoreName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+INSTANTIATE_TEST_SUITE_P(Stores, Service, ::testing::ValuesIn(StoreKinds()), StoreName);
+INSTANTIATE_TEST_SUITE_P(Stores, Refusals, ::testing::ValuesIn(StoreKinds()), StoreName);
 
 }  // namespace
 }  // namespace kp::scores::test
