@@ -72,6 +72,7 @@ struct ScoreService::Impl {
         http.set_write_timeout(5);
         http.set_keep_alive_timeout(5);
         http.set_keep_alive_max_count(1000);
+        http.set_tcp_nodelay(true);  // small answers go out at once, not after the peer's delayed ACK
         http.set_default_headers({
             {"X-Content-Type-Options", "nosniff"},
             {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'"},
