@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -55,6 +56,12 @@ struct ScoreService::Impl {
     std::mutex maintenanceMutex;
     std::condition_variable maintenanceWake;
     bool stopping = false;
+
+    // A stop can come before the server is up (a SIGTERM at start-up); it
+    // must not be lost.
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> runStarted{false};
+    std::atomic<bool> runEnded{false};
 
     Impl(ServiceConfig c, ScoreStore& s, Log& l)
         : config(std::move(c)), store(s), log(l), signer(config.secret), limiter(config.ratePerMinute), writer(s) {
@@ -201,8 +208,10 @@ int ScoreService::Bind(const std::string& host, int port) {
 }
 
 void ScoreService::Run() {
+    impl_->runStarted = true;
     std::thread maintenance([this] { impl_->Maintenance(); });
-    impl_->http.listen_after_bind();
+    if (!impl_->stopRequested) impl_->http.listen_after_bind();
+    impl_->runEnded = true;
     {
         std::lock_guard lock(impl_->maintenanceMutex);
         impl_->stopping = true;
@@ -211,6 +220,13 @@ void ScoreService::Run() {
     maintenance.join();
 }
 
-void ScoreService::Stop() { impl_->http.stop(); }
+void ScoreService::Stop() {
+    impl_->stopRequested = true;
+    // Once Run has begun, wait until the server is listening (or Run is
+    // over) so the stop reaches it.
+    while (impl_->runStarted && !impl_->runEnded && !impl_->http.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    impl_->http.stop();
+}
 
 }  // namespace kp::scores
