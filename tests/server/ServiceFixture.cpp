@@ -1,6 +1,7 @@
 #include "tests/server/ServiceFixture.h"
 
 #include <pqxx/pqxx>
+#include <sqlite3.h>
 
 #include <cstdlib>
 
@@ -43,6 +44,22 @@ void ServiceFixture::TearDown() {
 }
 
 std::unique_ptr<ScoreStore> ServiceFixture::OpenStore() { return OpenScoreStore(url_); }
+
+void ServiceFixture::ExecSql(const std::string& sql) {
+    if (GetParam() == "sqlite") {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir_ / "scores.db").c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    } else {
+        pqxx::connection conn(url_);
+        pqxx::work w(conn);
+        w.exec(sql);
+        w.commit();
+    }
+}
 
 void ServiceFixture::Start(int ratePerMinute) {
     ServiceConfig config;

@@ -34,6 +34,8 @@ public:
     void Start(int ratePerMinute = 0);
     void StopService();
     std::unique_ptr<ScoreStore> OpenStore();
+    // Straight into the database, past the store.
+    void ExecSql(const std::string& sql);
 
     httplib::Result Get(const std::string& target);
     int Status(const std::string& target);

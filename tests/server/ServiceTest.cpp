@@ -296,6 +296,24 @@ TEST_P(Service, TheEmptyTableSaysSo) {
     EXPECT_EQ(json->body, "{\"scores\":[]}\n");
 }
 
+TEST_P(Service, ADatabaseWithANewerSchemaIsRefusedAndAnOlderStartIsKept) {
+    store_->AddBatch({{{"KEPT", 10, "", 1}, "kept", 0}});
+    store_.reset();
+    store_ = OpenStore();  // opening again keeps what is there
+    ASSERT_EQ(Rows().size(), 1u);
+    store_.reset();
+    ExecSql("UPDATE schema_version SET version = 2");
+    try {
+        OpenStore();
+        FAIL() << "a newer schema was opened";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("schema version 2, newer than this server's 1"), std::string::npos)
+            << e.what();
+    }
+    ExecSql("UPDATE schema_version SET version = 1");
+    store_ = OpenStore();
+}
+
 std::string StoreName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
 INSTANTIATE_TEST_SUITE_P(Stores, Service, ::testing::ValuesIn(StoreKinds()), StoreName);
 INSTANTIATE_TEST_SUITE_P(Stores, Refusals, ::testing::ValuesIn(StoreKinds()), StoreName);
