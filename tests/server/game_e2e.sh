@@ -56,8 +56,8 @@ done
 base="http://127.0.0.1:$port"
 
 # A returning player: the name and country are remembered, so Enter on the
-# game-over screen confirms them; every row of the table holds 10, so the
-# score of a short game makes it. Windowed, quiet. Each line is the game's
+# game-over screen confirms them; every row of the table holds 10, so any
+# score the game makes enters it. Windowed, quiet. Each line is the game's
 # base-32 text of a value padded to five bytes, which for this alphabet
 # (docs/base32.md) is RFC 4648 base32 without "=".
 mkdir "$work/game"
@@ -114,13 +114,21 @@ xdotool key Return
 sleep 2.5
 alive
 
-# Full speed ahead, firing now and then: in this many seconds the levels'
-# bonuses alone score well past the table's 10 (with the pilot's seeds,
-# holding right scores about 90 in 30 seconds of play).
+# Full speed ahead, weaving up and down through the pickups and firing:
+# with the pilot's seeds this scores well over 100 (so the name panel
+# opens) in 45 seconds of play, through the bonuses of two levels, the
+# pickups and the boss. Should all submarines be lost first, the game-over
+# screen comes by itself, and the steps below do the same there.
 xdotool keydown Right
-for _ in $(seq 28); do
-    sleep 1
-    xdotool key ctrl
+for _ in $(seq 30); do
+    xdotool keydown Up
+    sleep 0.5
+    xdotool key ctrl keyup Up
+    sleep 0.25
+    xdotool keydown Down
+    sleep 0.5
+    xdotool key ctrl keyup Down
+    sleep 0.25
     alive
 done
 xdotool keyup Right
