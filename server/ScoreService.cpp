@@ -111,10 +111,16 @@ struct ScoreService::Impl {
             return httplib::Server::HandlerResponse::Handled;
         }));
         http.set_logger([this](const httplib::Request&, const httplib::Response& res) {
-            const double ms = std::chrono::duration<double, std::milli>(Steady::now() - tRequestStart).count();
+            // A request the library refused before routing (a URI over its
+            // limit) has no start time of its own.
+            const bool timed = tRequestStart != Steady::time_point();
+            const double ms =
+                timed ? std::chrono::duration<double, std::milli>(Steady::now() - tRequestStart).count() : 0.0;
             char line[96];
             std::snprintf(line, sizeof line, "%s %d %.2fms", tRequestKind, res.status, ms);
             log.Line(line);
+            tRequestStart = Steady::time_point();
+            tRequestKind = "other";
         });
     }
 
