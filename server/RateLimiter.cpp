@@ -18,7 +18,7 @@ bool RateLimiter::Allow(const std::string& address, int64_t nowMs) {
     auto refill = [&](Bucket& b) {
         const int64_t elapsed = std::max<int64_t>(0, nowMs - b.lastMs);
         b.tokens = std::min(capacity, b.tokens + capacity * static_cast<double>(elapsed) / kMinuteMs);
-        b.lastMs = nowMs;
+        b.lastMs = std::max(b.lastMs, nowMs);
     };
     if (buckets_.size() >= kMaxTracked && !buckets_.count(address)) {
         for (auto it = buckets_.begin(); it != buckets_.end();) {
