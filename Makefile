@@ -26,6 +26,7 @@ bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKP_SANITIZE=OFF
 	cmake --build build/bench -j $(JOBS)
 	for b in build/bench/kelpmoor-bench-*; do $$b; done
+	bash bench/scores/run_bench.sh build/bench
 
 # The Debian package, from the Release tree (the game's build makes all it holds).
 package: build-play

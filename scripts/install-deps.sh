@@ -13,6 +13,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick sox python3
   desktop-file-utils appstream lintian dpkg-dev file x11-utils
+  libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev
+  postgresql chromium curl wrk
 )
 
 missing=()
