@@ -28,6 +28,7 @@ bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKP_SANITIZE=OFF
 	cmake --build build/bench -j $(JOBS)
 	for b in build/bench/kelpmoor-bench-*; do $$b; done
+	bash bench/scores/run_bench.sh build/bench
 
 contact-sheet: build-play
 	cmake --build $(BUILD_PLAY) -j $(JOBS) --target kelpmoor-contact-sheet

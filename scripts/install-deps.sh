@@ -12,6 +12,8 @@ PACKAGES=(
   libopenmpt-dev openmpt123 libcurl4-openssl-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick sox python3
+  libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev
+  postgresql chromium curl wrk
 )
 
 missing=()
