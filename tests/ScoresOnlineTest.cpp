@@ -327,11 +327,11 @@ TEST(ScoresOnline, HostSetForThisRunIsUsedEverywhere) {
 
     class DirectPlatform : public HeadlessPlatform {
     public:
-        HttpResult HttpGet(const std::string& url) override {
+        std::unique_ptr<HttpSession> OpenHttpSession() override {
             HttpOptions options;
             options.connectTimeoutMs = 1000;
             options.totalTimeoutMs = 1000;
-            return CurlHttpGet(url, options);
+            return std::make_unique<CurlHttpSession>(options);
         }
     } platform;
     TMainForm form(platform, test::DataDir());
