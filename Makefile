@@ -19,8 +19,10 @@ build-test: deps
 	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKP_SANITIZE=ON -DKP_FUZZ=ON -DKP_BENCH=OFF
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 
+# The fuzzers' figures (executions, coverage) are listed after the summary.
 test: build-test
-	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_TEST) && rm -rf fuzz-summary && status=0 && { ctest --output-on-failure -j $(JOBS) || status=$$?; } && \
+	  { cat fuzz-summary/*.txt 2>/dev/null || true; } && exit $$status
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKP_SANITIZE=OFF

@@ -99,6 +99,7 @@ void TMainForm::GotoScreen(uint8_t screen) {
         case 8: GameOverEnter(); break;
         default: break;
     }
+    KeepQuestionsShown();
 }
 
 void TMainForm::DXTimerTimer(int elapsedTicks) {

@@ -160,6 +160,7 @@ public:
     void GameMusicClick();
     void GameMainExitClick();
     void GameClearHighScoreClick();
+    void KeepQuestionsShown();
     void FormClose();
     void DXTimerActivate();
     void DXTimerDeactivate();
@@ -203,6 +204,7 @@ public:
     void GameSendResultClick();
     void CaretTick();  // the frame tick's caret step
     void CommitNameEntry();
+    bool GameOverDeadEnd() const;
     void SendScore();
     void GoWeb(const std::string& address);
 

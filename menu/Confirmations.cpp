@@ -57,6 +57,27 @@ void TMainForm::GameClearHighScoreClick() {
     } else {
         SpriteEngine_.KillAll<TMenu>();
         SpriteEngine_.KillAll<TMenuGame>();
+        KeepQuestionsShown();  // an exit question over it stays
+    }
+}
+
+void TMainForm::KeepQuestionsShown() {
+    // A new screen clears every sprite, the open questions' panels too. A
+    // question must never stay open unseen, with the keys and the item column
+    // it blocks dead: where it can still be answered its panel comes back,
+    // elsewhere it closes.
+    if (GameClearHighScore && Screen != 6) GameClearHighScore = false;
+    if (GameClearHighScore && SpriteEngine_.CountOf<TClearHighScore>() == 0) {
+        new TClearHighScore(SpriteEngine_);
+        new TClearHighScore_Word(SpriteEngine_);
+    }
+    if (GameMainExit && (Screen < 2 || Screen > 6)) {
+        GameMainExit = false;
+        Host().SetCaption("Kelpmoor Raid");
+    }
+    if (GameMainExit && SpriteEngine_.CountOf<TMainExit>() == 0) {
+        new TMainExit(SpriteEngine_);
+        new TMainExit_Word(SpriteEngine_);
     }
 }
 

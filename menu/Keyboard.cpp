@@ -55,17 +55,17 @@ void TMainForm::FormKeyDown(int key, ShiftState shift) {
             }
             break;
         case 6:
-            // Escape first answers an open clear-scores question (No), and only
-            // with none open leaves the screen.
+            // Escape answers an open clear-scores question (No) on a screen
+            // built anew; the next row then sees it closed and leaves.
             if (key == vk::Escape && GameClearHighScore) {
                 GotoScreen(6);
                 GameClearHighScoreClick();
-            } else if (key == vk::Escape) {
-                GotoScreen(2);
             }
+            if (key == vk::Escape && !GameClearHighScore) GotoScreen(2);
             break;
         case 8:
-            if ((key == vk::Escape || key == vk::Return) && Score <= HighScores[9].score && !Timer1.Enabled()) {
+            if ((key == vk::Escape || key == vk::Return) && (Score <= HighScores[9].score || GameOverDeadEnd()) &&
+                !Timer1.Enabled()) {
                 Host().SleepMs(200);
                 GotoScreen(2);
             }

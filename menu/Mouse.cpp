@@ -290,7 +290,7 @@ void GameQuestionClick(TMainForm& f) {
 void GameOverClick(TMainForm& f) {
     // Nothing until the game-over pause is over.
     if (f.Timer1.Enabled()) return;
-    if (f.Score < f.HighScores[9].score) {
+    if (f.Score < f.HighScores[9].score || f.GameOverDeadEnd()) {
         f.Host().SleepMs(200);
         f.GotoScreen(2);
         return;

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+struct curl_slist;
+
 #include "platform/Platform.h"
 
 namespace kp {
@@ -15,6 +17,25 @@ struct HttpOptions {
     std::string connectTo;
 };
 
+// Requests made through one session share a libcurl handle and with it
+// its cookie engine: cookies live as long as the session, in memory only.
+class CurlHttpSession final : public HttpSession {
+public:
+    explicit CurlHttpSession(HttpOptions options = {});
+    ~CurlHttpSession() override;
+    CurlHttpSession(const CurlHttpSession&) = delete;
+    CurlHttpSession& operator=(const CurlHttpSession&) = delete;
+
+    HttpResult Get(const std::string& url) override;
+
+private:
+    HttpOptions options_;
+    void* curl_ = nullptr;  // CURL*
+    struct curl_slist* headers_ = nullptr;
+    struct curl_slist* connectTo_ = nullptr;
+};
+
+// A GET in a session of its own.
 HttpResult CurlHttpGet(const std::string& url, const HttpOptions& options = {});
 
 }  // namespace kp

@@ -57,6 +57,19 @@ std::optional<Event> HeadlessPlatform::NextEvent() {
     return e;
 }
 
+namespace {
+class ScriptedSession final : public HttpSession {
+public:
+    explicit ScriptedSession(HeadlessPlatform& host) : host_(host) {}
+    HttpResult Get(const std::string& url) override { return host_.HttpGet(url); }
+
+private:
+    HeadlessPlatform& host_;
+};
+}  // namespace
+
+std::unique_ptr<HttpSession> HeadlessPlatform::OpenHttpSession() { return std::make_unique<ScriptedSession>(*this); }
+
 HttpResult HeadlessPlatform::HttpGet(const std::string& url) {
     requests_.push_back(url);
     HttpResult result;

@@ -49,7 +49,9 @@ public:
     Directions PollDirections() override { return directions_; }
 
     Audio& Sound() override { return *audio_; }
-    HttpResult HttpGet(const std::string& url) override;
+    // Every session answers from the one script, in order of the requests.
+    std::unique_ptr<HttpSession> OpenHttpSession() override;
+    HttpResult HttpGet(const std::string& url);
     void OpenUrl(const std::string& url) override { opened_.push_back(url); }
     void ShowMessage(const std::string& text) override { messages_.push_back(text); }
 

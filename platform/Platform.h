@@ -3,6 +3,7 @@
 // input, sound, HTTP and the desktop shell. Two implementations: SDL2 for the
 // real game, headless for tests and the sim. Game code sees only this.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -48,6 +49,15 @@ struct HttpResult {
     std::string error;
 };
 
+// One short exchange of HTTP GETs, such as the two requests of a score
+// submission: a cookie a reply sets goes with the later requests of the same
+// exchange, and with no other.
+class HttpSession {
+public:
+    virtual ~HttpSession() = default;
+    virtual HttpResult Get(const std::string& url) = 0;
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -89,7 +99,7 @@ public:
 
     // Services.
     virtual Audio& Sound() = 0;
-    virtual HttpResult HttpGet(const std::string& url) = 0;
+    virtual std::unique_ptr<HttpSession> OpenHttpSession() = 0;
     virtual void OpenUrl(const std::string& url) = 0;
     virtual void ShowMessage(const std::string& text) = 0;
 };

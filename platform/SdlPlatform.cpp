@@ -413,7 +413,7 @@ Directions SdlPlatform::PollDirections() {
     return d;
 }
 
-HttpResult SdlPlatform::HttpGet(const std::string& url) { return CurlHttpGet(url); }
+std::unique_ptr<HttpSession> SdlPlatform::OpenHttpSession() { return std::make_unique<CurlHttpSession>(); }
 
 void SdlPlatform::OpenUrl(const std::string& url) {
     // Started directly, never through a shell, so the address cannot become a command.

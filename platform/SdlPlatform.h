@@ -53,7 +53,7 @@ public:
     Directions PollDirections() override;
 
     Audio& Sound() override { return *audio_; }
-    HttpResult HttpGet(const std::string& url) override;
+    std::unique_ptr<HttpSession> OpenHttpSession() override;
     void OpenUrl(const std::string& url) override;
     void ShowMessage(const std::string& text) override;
 

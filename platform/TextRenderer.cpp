@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fontconfig/fontconfig.h>
 
+#include "platform/Cp1252.h"
+
 namespace kp {
 
 namespace {
@@ -74,7 +76,8 @@ const Bitmap& TextRenderer::Render(const std::string& family, int size, Rgb colo
     if (auto it = rendered_.find(key); it != rendered_.end()) return it->second;
     if (rendered_.size() >= kMaxCachedTexts) rendered_.clear();
 
-    SDL_Surface* rendered = TTF_RenderUTF8_Blended(Font(family, size), text.c_str(), SDL_Color{color.r, color.g, color.b, 255});
+    SDL_Surface* rendered = TTF_RenderUTF8_Blended(Font(family, size), Cp1252ToUtf8(text).c_str(),
+                                                   SDL_Color{color.r, color.g, color.b, 255});
     Bitmap bitmap;
     if (rendered) {
         SDL_Surface* argb = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -97,7 +100,7 @@ int TextRenderer::Width(const std::string& family, int size, const std::string& 
     if (auto it = widths_.find(key); it != widths_.end()) return it->second;
     if (widths_.size() >= kMaxCachedTexts) widths_.clear();
     int w = 0, h = 0;
-    if (!text.empty() && TTF_SizeUTF8(Font(family, size), text.c_str(), &w, &h) != 0) w = 0;
+    if (!text.empty() && TTF_SizeUTF8(Font(family, size), Cp1252ToUtf8(text).c_str(), &w, &h) != 0) w = 0;
     widths_.emplace(key, w);
     return w;
 }

@@ -30,6 +30,8 @@ public:
     // The file fontconfig picks for a family; throws FontError when there is none.
     static std::string ResolveFamily(const std::string& family);
 
+    // Texts are the game's bytes: 0x80 to 0xFF draw as their Windows-1252
+    // characters (see platform/Cp1252.h).
     const Bitmap& Render(const std::string& family, int size, Rgb color, const std::string& text);
     int Width(const std::string& family, int size, const std::string& text);
 

@@ -71,6 +71,13 @@ void TMainForm::CaretTick() {
     }
 }
 
+bool TMainForm::GameOverDeadEnd() const {
+    // A score above an edited row 10 below 100 opens no panel, and with no
+    // name to confirm nothing else could leave the screen: its keys and
+    // clicks then return to the main menu, the table untouched.
+    return !Timer1.Enabled() && !GameEnterName && PlayerName.empty() && Score > HighScores[9].score;
+}
+
 void TMainForm::CommitNameEntry() {
     if (PlayerName.empty() || Score <= HighScores[9].score) return;
     // The row is replaced, not pushed down: its old score leaves the table.

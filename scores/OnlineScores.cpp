@@ -67,7 +67,10 @@ std::string SubmissionData(std::string_view name, int32_t score, std::string_vie
 void TMainForm::SendScore() {
     // Any failure (no connection, a time-out, an HTTP error) leaves the reply
     // empty and ends in the one message below.
-    const HttpResult check = Host().HttpGet(ScoreAvailabilityUrl());
+    // One session for both requests: a cookie the availability reply sets
+    // goes with the submission.
+    const std::unique_ptr<HttpSession> http = Host().OpenHttpSession();
+    const HttpResult check = http->Get(ScoreAvailabilityUrl());
     const std::string reply = check.ok ? check.body : std::string();
     if (reply.compare(0, 2, "OK") != 0) {
         Host().ShowMessage("Can't connect to server!");
@@ -76,7 +79,7 @@ void TMainForm::SendScore() {
     // Everything the player or the server supplied goes into the URL only as
     // symbols of the encoding, so nothing in it can break the query.
     const std::string inf = Base32TextEncode(SubmissionData(Edit2.Text, Score, ReplyFifthField(reply), Edit1.Text));
-    Host().HttpGet(ScoreSubmissionUrl(inf));  // the reply and any failure are ignored
+    http->Get(ScoreSubmissionUrl(inf));  // the reply and any failure are ignored
 }
 
 void TMainForm::GoWeb(const std::string& address) { Host().OpenUrl(address); }

@@ -38,9 +38,10 @@ std::optional<int32_t> ParseScore(std::string_view text) {
 }
 
 struct RawLine {
-    std::string text;
+    std::string text;      // at most kMaxSettingsLineLength characters, without the line end
     bool present = false;  // the file reached this line
     bool damaged = false;  // over-long, or cut short by the byte budget
+    bool unknown = false;  // the byte budget ran out before this line
 };
 
 std::array<RawLine, kSettingsLineCount> ReadRawLines(std::istream& in) {
@@ -52,6 +53,8 @@ std::array<RawLine, kSettingsLineCount> ReadRawLines(std::istream& in) {
         if (atEnd) break;
         if (buf->sgetc() == std::char_traits<char>::eof()) break;
         line.present = true;
+        // One character more than a line may hold, so that a CR ending a
+        // line of full length is not taken for an over-long line.
         for (;;) {
             if (budget == 0) {
                 line.damaged = true;
@@ -65,16 +68,21 @@ std::array<RawLine, kSettingsLineCount> ReadRawLines(std::istream& in) {
                 break;
             }
             if (c == '\n') break;
-            if (line.text.size() < kMaxSettingsLineLength)
+            if (line.text.size() <= kMaxSettingsLineLength)
                 line.text.push_back(static_cast<char>(c));
             else
                 line.damaged = true;
+        }
+        if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+        if (line.text.size() > kMaxSettingsLineLength) {
+            line.text.resize(kMaxSettingsLineLength);
+            line.damaged = true;
         }
     }
     // Lines the budget never reached are unknown, not empty.
     if (budget == 0)
         for (RawLine& line : lines)
-            if (!line.present) line.present = line.damaged = true;
+            if (!line.present) line.present = line.damaged = line.unknown = true;
     return lines;
 }
 
@@ -115,13 +123,16 @@ SettingsRead ReadSettings(std::istream& in) {
     SettingsRead read;
     for (int i = 0; i < kSettingsLineCount; ++i) {
         const int number = i + 1;
+        auto damaged = [&] { read.damagedLines.push_back(number); };
+        // A flag only asks whether its line says "false", and the decoder
+        // drops what is no symbol, so a damaged flag line still reads as far
+        // as it was read. Every other damaged line is skipped.
         if (raw[i].damaged) {
-            read.damagedLines.push_back(number);
-            continue;
+            damaged();
+            if (raw[i].unknown || number > 3) continue;
         }
         // A missing line reads as empty.
         const std::string decoded = Base32TextDecode(raw[i].text);
-        auto damaged = [&] { read.damagedLines.push_back(number); };
         if (number == 1) {
             read.switchToFullScreen = decoded != "false";
         } else if (number == 2) {
@@ -163,7 +174,40 @@ SettingsRead ReadSettings(std::string_view contents) {
     return ReadSettings(in);
 }
 
-bool ReplaceFileContents(const std::string& path, std::string_view contents, std::string& error) {
+namespace {
+
+// The file a path finally names: a player may keep Config.cfg as a link to a
+// file elsewhere, and the save must go to that file, not replace the link.
+// A link that points nowhere names the file it would create.
+std::string FollowLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return path;
+        target.resize(static_cast<size_t>(n));
+        if (target.front() != '/') {
+            const size_t slash = path.find_last_of('/');
+            if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+        }
+        path = std::move(target);
+    }
+    return {};  // a loop of links
+}
+
+}  // namespace
+
+bool ReplaceFileContents(const std::string& linkOrPath, std::string_view contents, std::string& error) {
+    const std::string path = FollowLinks(linkOrPath);
+    if (path.empty()) {
+        error = "it is a loop of symbolic links";
+        return false;
+    }
+    // The new file takes the old one's permissions; a first file is as
+    // readable as any settings file.
+    mode_t mode = 0644;
+    if (struct stat old {}; ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
     std::string temp = path + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
@@ -175,8 +219,7 @@ bool ReplaceFileContents(const std::string& path, std::string_view contents, std
         return false;
     };
     bool ok = true;
-    // mkstemp makes the file private; a settings file is as readable as any.
-    if (fchmod(fd, 0644) != 0) ok = fail("cannot set its permissions");
+    if (fchmod(fd, mode) != 0) ok = fail("cannot set its permissions");
     size_t done = 0;
     while (ok && done < contents.size()) {
         const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);

@@ -17,6 +17,9 @@ inline constexpr const char* kSettingsFileName = "Config.cfg";
 inline constexpr int kSettingsLineCount = 25;
 // A typed name or country is at most 10 characters (16 symbols) and a score
 // at most 11 (18 symbols); a line far longer than that is damage, not data.
+// Measured without the line end. 256 symbols decode to at most 160 bytes,
+// which the writer pads to 160 and encodes in 256 symbols again, so whatever
+// is read is also written back readably.
 inline constexpr size_t kMaxSettingsLineLength = 256;
 // Reading stops after this many bytes whatever the file holds, so a huge
 // file or an endless line costs neither time nor memory.
@@ -61,14 +64,18 @@ std::string FormatSettings(const SettingsSnapshot& settings);
 // Reads at most 25 lines of at most kMaxSettingsLineLength characters and at
 // most kMaxSettingsReadBytes bytes in all. A missing line reads as empty; a
 // damaged line (over-long, a text with control bytes, a score that is not a
-// 32-bit decimal number) is skipped and the rest is still read.
+// 32-bit decimal number) is listed in damagedLines and skipped, and the rest
+// is still read. An over-long flag line (1 to 3) is listed but still decoded
+// from what was read of it.
 SettingsRead ReadSettings(std::istream& in);
 SettingsRead ReadSettings(std::string_view contents);
 
 // Replaces the file at `path` so that it holds either its old contents or all
 // of `contents`, never a part: the new text goes to a temporary file beside
-// it, is flushed to disk and renamed over the old one. On failure the old
-// file stays as it was and `error` says why.
+// it, is flushed to disk and renamed over the old one. A symbolic link is
+// followed: the file it points to is replaced and the link stays. The new
+// file keeps the old one's permissions. On failure the old file stays as it
+// was and `error` says why.
 bool ReplaceFileContents(const std::string& path, std::string_view contents, std::string& error);
 
 }  // namespace kp

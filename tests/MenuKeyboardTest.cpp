@@ -168,17 +168,47 @@ TEST(MenuKeyboard, CountryTypingNeedsEditing) {
     EXPECT_EQ(d["Edit1"], "NZ");
 }
 
-TEST(MenuKeyboard, EscapeOnTheHighScoresAnswersTheClearQuestionFirst) {
+TEST(MenuKeyboard, EscapeOnTheHighScoresAnswersTheClearQuestionAndLeaves) {
     SimRun run;
     run.Run(std::string(kToHighScores) + "move 100 540\npress left\n");
     ASSERT_TRUE(run.form().GameClearHighScore);
-    Json d = run.After("key escape\n");
-    EXPECT_EQ(d["Screen"], 6);
+    const Json d = run.After("key escape\n");
+    // Its rows run in order: the question is answered, then the closed
+    // question lets the same key leave for the main menu.
+    EXPECT_EQ(d["Screen"], 2);
     EXPECT_FALSE(d["GameClearHighScore"].get<bool>());
     EXPECT_EQ(Live(d, "TClearHighScore") + Live(d, "TClearHighScore_Word"), 0);
+    EXPECT_EQ(Live(d, "TMainExit"), 0);
     EXPECT_EQ(d["HighScores"][0][1], 3000) << "Escape is No, not Yes";
-    d = run.After("key escape\n");
-    EXPECT_EQ(d["Screen"], 2);
+}
+
+TEST(MenuKeyboard, AQuestionOpenAcrossAScreenChangeStaysShownAndAnswerable) {
+    const KeyCase cases[] = {
+        {"close on a help page, then Escape", std::string(kToHelp) + "close\nkey escape\n", 2, false},
+        {"close on help, then a click on the next-page button",
+         std::string(kToHelp) + "close\nmove 400 540\npress left\n", 4, false},
+        {"close on options, then Escape", std::string(kToOptions) + "close\nkey escape\n", 2, false},
+        {"close on the high scores, then Escape", std::string(kToHighScores) + "close\nkey escape\n", 2, false},
+        {"close over the clear-scores question, then Escape",
+         std::string(kToHighScores) + "move 100 540\npress left\nclose\nkey escape\n", 2, false},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimRun run;
+        Json d = run.After(c.script + "tick 1\n");
+        EXPECT_EQ(d["Screen"], c.screen);
+        ASSERT_TRUE(d["GameMainExit"].get<bool>());
+        EXPECT_FALSE(d["GameClearHighScore"].get<bool>());
+        EXPECT_EQ(Live(d, "TMainExit"), 1);
+        EXPECT_EQ(Live(d, "TMainExit_Word"), 1);
+        EXPECT_EQ(Live(d, "TClearHighScore"), 0);
+        // Its No answers it, and the screen works again.
+        d = run.After("move 480 360\npress left\ntick 1\n");
+        EXPECT_FALSE(d["GameMainExit"].get<bool>());
+        EXPECT_EQ(Live(d, "TMainExit"), 0);
+        d = run.After("key enter\n");
+        EXPECT_EQ(d["Screen"], 3);
+    }
 }
 
 // The game-over screen, entered with a score and the live table as given.
@@ -215,6 +245,39 @@ TEST(MenuKeyboard, GameOverLeavesOnlyWhenTheScoreMissedTheTable) {
         if (c.screen == 2) {
             EXPECT_EQ(d["ms"].get<uint64_t>() - before, 200u) << c.what << ": the 200 ms wait";
         }
+    }
+}
+
+TEST(MenuKeyboard, GameOverWithNoPanelAndNoNameIsNeverADeadEnd) {
+    // An edited table whose row 10 is 50: a score of 80 beats it, but only a
+    // score above 100 opens the name panel.
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* input;
+        int screen;
+    } cases[] = {
+        {"Escape", "", "key escape", 2},
+        {"Enter", "", "key enter", 2},
+        {"a click", "", "move 400 320\npress left", 2},
+        {"a click on the hidden name field", "", "move 300 320\npress left", 2},
+        {"with a name, Enter still commits it", "BOB", "key enter", 6},
+        {"with a name, Escape does nothing", "BOB", "key escape", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimRun run;
+        GameOver(run, 80);
+        run.form().HighScores[9].score = 50;
+        run.form().Edit2.Text = run.form().PlayerName = c.name;
+        run.Run("tick 1\n");
+        EXPECT_EQ(run.sim().Dump()["Screen"], 8) << "nothing leaves before the pause is over";
+        const Json d = run.After(std::string("wait 5000\n") + c.input + "\ntick 1\n");
+        EXPECT_EQ(d["Screen"], c.screen);
+        EXPECT_FALSE(d["GameEnterName"].get<bool>());
+        const HighScoreTable& table = run.form().HighScores;
+        for (size_t row = 0; row < 9; ++row) EXPECT_EQ(table[row].score, DefaultHighScores[row].score) << row;
+        EXPECT_EQ(table[9].score, c.screen == 6 ? 80 : 50);
     }
 }
 

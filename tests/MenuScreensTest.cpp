@@ -154,7 +154,7 @@ TEST(MenuScreens, HighScoreRows) {
 
     d = run.After("move 100 540\npress left\ntick 1\n");
     EXPECT_TRUE(Texts(d).empty()) << "the clear question hides title and rows";
-    d = run.After("key escape\nclose\ntick 1\n");
+    d = run.After("move 480 360\npress left\nclose\ntick 1\n");  // No, then the exit question
     EXPECT_EQ(Texts(d), std::vector<std::string>{"HIGH SCORE"}) << "the exit question hides the rows";
 }
 

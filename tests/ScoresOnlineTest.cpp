@@ -39,15 +39,18 @@ int ListeningSocket(int& port) {
 }
 
 // A loopback HTTP server answering each connection with the next scripted
-// answer; it records the request target and Host header of each.
+// answer; it records the request target and Host and Cookie headers of each.
 class LoopbackServer {
 public:
     struct Answer {
-        int status = 200;  // 0: read the request and never answer
+        Answer(int status = 200, std::string body = {}, std::string headers = {})
+            : status(status), body(std::move(body)), headers(std::move(headers)) {}
+        int status;  // 0: read the request and never answer
         std::string body;
+        std::string headers;  // further header lines, each ended by CR LF
     };
     struct Request {
-        std::string target, host;
+        std::string target, host, cookie;
     };
 
     explicit LoopbackServer(std::vector<Answer> answers) : answers_(std::move(answers)) {
@@ -98,6 +101,8 @@ private:
             if (sp1 != std::string::npos && sp2 != std::string::npos) r.target = head.substr(sp1 + 1, sp2 - sp1 - 1);
             if (const size_t h = head.find("\r\nHost: "); h != std::string::npos)
                 r.host = head.substr(h + 8, head.find("\r\n", h + 8) - h - 8);
+            if (const size_t h = head.find("\r\nCookie: "); h != std::string::npos)
+                r.cookie = head.substr(h + 10, head.find("\r\n", h + 10) - h - 10);
             {
                 std::lock_guard lock(mutex_);
                 requests_.push_back(r);
@@ -110,7 +115,8 @@ private:
             const std::string response = "HTTP/1.1 " + std::to_string(a.status) +
                                          (a.status == 200 ? " OK" : " Error") +
                                          "\r\nContent-Type: text/html\r\nContent-Length: " +
-                                         std::to_string(a.body.size()) + "\r\nConnection: close\r\n\r\n" + a.body;
+                                         std::to_string(a.body.size()) + "\r\nConnection: close\r\n" + a.headers +
+                                         "\r\n" + a.body;
             send(c, response.data(), response.size(), MSG_NOSIGNAL);
             close(c);
         }
@@ -134,7 +140,7 @@ public:
         options_.connectTimeoutMs = 1000;
         options_.totalTimeoutMs = 400;
     }
-    HttpResult HttpGet(const std::string& url) override { return CurlHttpGet(url, options_); }
+    std::unique_ptr<HttpSession> OpenHttpSession() override { return std::make_unique<CurlHttpSession>(options_); }
 
 private:
     HttpOptions options_;
@@ -190,6 +196,27 @@ TEST(ScoresOnline, ExchangeWithALoopbackServer) {
         }
         EXPECT_EQ(platform.TakeMessages(), c.message ? std::vector<std::string>{kNoServer} : std::vector<std::string>{});
     }
+}
+
+TEST(ScoresOnline, ACookieTheAvailabilityReplySetsGoesWithTheSubmissionOnly) {
+    LoopbackServer server({{200, "OK|1|2|3|7|", "Set-Cookie: kpsession=abc123; Path=/\r\n"},
+                           {200, "thanks"},
+                           {200, "OK|1|2|3|8|"},
+                           {200, "thanks"}});
+    LoopbackPlatform platform(server.Port());
+    TMainForm form(platform, test::DataDir());
+    form.Edit2.Text = "BOB";
+    form.Score = 1200;
+    form.SendScore();
+    form.SendScore();  // a later exchange starts without the earlier one's cookies
+    const std::vector<LoopbackServer::Request> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].cookie, "");
+    EXPECT_EQ(requests[1].cookie, "kpsession=abc123");
+    EXPECT_EQ(requests[2].cookie, "");
+    EXPECT_EQ(requests[3].cookie, "");
+    EXPECT_EQ(requests[1].target.rfind(kSubmissionTarget, 0), 0u);
+    EXPECT_TRUE(platform.TakeMessages().empty());
 }
 
 TEST(ScoresOnline, UnreachableOrSilentServerShowsTheMessageSoon) {
@@ -300,11 +327,11 @@ TEST(ScoresOnline, HostSetForThisRunIsUsedEverywhere) {
 
     class DirectPlatform : public HeadlessPlatform {
     public:
-        HttpResult HttpGet(const std::string& url) override {
+        std::unique_ptr<HttpSession> OpenHttpSession() override {
             HttpOptions options;
             options.connectTimeoutMs = 1000;
             options.totalTimeoutMs = 1000;
-            return CurlHttpGet(url, options);
+            return std::make_unique<CurlHttpSession>(options);
         }
     } platform;
     TMainForm form(platform, test::DataDir());

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <streambuf>
 
+#include "platform/Cp1252.h"
+#include "platform/TextRenderer.h"
 #include "scores/Base32Text.h"
 #include "scores/SettingsFile.h"
 #include "tests/SimHarness.h"
@@ -143,6 +145,15 @@ std::vector<ReadCase> ReadCases() {
         {"an over-long line is skipped and the next lines are read",
          flagsOff + std::string(5000, 'A') + "\r\n" + EncodedFile({"BOB%%", "ZED%%"}),
          {false, false, false, "", "BOB", {{1, {"ZED", 3000}}}, {4}}},
+        {"an over-long line 1 is read as far as the bound: not false, so full screen",
+         std::string(300, 'A') + "\r\n" + EncodedFile({"false", "false"}), {true, false, false, "", "", {}, {1}}},
+        {"an over-long false followed by foreign characters is still false",
+         EncodedFile({"\0true"s}) + Base32TextEncode("false") + std::string(260, '-') + "\r\n" +
+             Base32TextEncode("false") + std::string(300, 'A') + "\r\n",
+         {true, false, true, "", "", {}, {2, 3}}},
+        {"256 symbols and CR LF are not over-long: the line end does not count",
+         flagsOff + EncodedFile({std::string(160, 'Q'), "BOB%%"}),
+         {false, false, false, std::string(160, 'Q'), "BOB", {}, {}}},
         {"foreign characters are dropped, so a noisy false is still false",
          "MZQ-wy WY4 3F\r\n" + Base32TextEncode("false") + "\n" + "m z q w y 4 3 f\r\n",
          {false, false, true, "", "", {}, {}}},
@@ -181,6 +192,24 @@ TEST(ScoresSettings, ReadingFollowsEachLinesRule) {
     }
 }
 
+TEST(ScoresSettings, ALongestCountryIsWrittenBackReadably) {
+    // 159 bytes whose first two bits are zero encode in 254 symbols; padded
+    // to 160 bytes they are written back as 256 symbols and CR LF.
+    std::string country = "0";
+    for (int i = 0; i < 158; ++i) country.push_back("KELPMOOR"[i % 8]);
+    const std::string line = BitsToSymbols(TextToBits(country).substr(2));
+    ASSERT_EQ(line.size(), 254u);
+    const SettingsRead read = ReadSettings(EncodedFile({"false", "false", "false"}) + line + "\r\n");
+    ASSERT_EQ(read.country, country);
+    SettingsSnapshot s;
+    s.country = *read.country;
+    const std::string written = FormatSettings(s);
+    EXPECT_NE(written.find(std::string(1, '\n') + Base32TextEncode(PadWithPercent(country)) + "\r\n"), std::string::npos);
+    const SettingsRead again = ReadSettings(written);
+    EXPECT_EQ(again.country, country);
+    EXPECT_TRUE(again.damagedLines.empty());
+}
+
 // A stream that never ends, as /dev/zero would be.
 class EndlessBuffer : public std::streambuf {
 public:
@@ -206,7 +235,9 @@ TEST(ScoresSettings, ReadingStopsOnAnEndlessInput) {
         EXPECT_LE(buffer.taken, kMaxSettingsReadBytes + 4096) << int(fill);
         if (fill == 'A') {
             EXPECT_EQ(read.damagedLines.size(), 25u);
-            EXPECT_FALSE(read.switchToFullScreen);  // an unreadable line 1 is no vote for full screen
+            // Line 1 reads as far as the bound, and that is not "false".
+            EXPECT_TRUE(read.switchToFullScreen);
+            EXPECT_FALSE(read.musicOff);  // lines never reached change nothing
         } else {
             EXPECT_TRUE(read.damagedLines.empty());  // 25 empty lines, then nothing more is read
         }
@@ -335,6 +366,94 @@ TEST(ScoresSettings, ACrashDuringTheWriteLeavesTheOldFileWhole) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(ReadAll("Config.cfg"), "old contents\r\n");
+}
+
+TEST(ScoresSettings, SavingThroughALinkWritesItsTargetAndKeepsItsMode) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> links;  // link -> target, made in order
+        bool targetExists;
+    } cases[] = {
+        {"a link into another folder", {{"Config.cfg", "store/kelpmoor.cfg"}}, true},
+        {"a link to a link", {{"store/current.cfg", "kelpmoor.cfg"}, {"Config.cfg", "store/current.cfg"}}, true},
+        {"an absolute link", {{"Config.cfg", ""}}, true},
+        {"a link to a file not made yet", {{"Config.cfg", "store/kelpmoor.cfg"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::SimRun run;
+        const fs::path store = run.Directory() / "store", target = store / "kelpmoor.cfg";
+        fs::create_directory(store);
+        if (c.targetExists) {
+            WriteAll(target, EncodedFile({"false", "false", "false", "NL%%%", "BOB%%"}));
+            ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+        }
+        for (const auto& [link, to] : c.links)
+            fs::create_symlink(*to ? fs::path(to) : target, run.Directory() / link);
+        run.sim().EnsureStarted();  // start-up reads through the link, then writes
+        EXPECT_EQ(run.form().Country, c.targetExists ? "NL" : "");
+        run.form().Edit2.Text = "ZED";
+        run.form().GotoScreen(6);
+        run.form().GotoScreen(2);
+        EXPECT_TRUE(run.sim().Host().TakeMessages().empty());
+
+        EXPECT_TRUE(fs::is_symlink(run.Directory() / "Config.cfg"));
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+        EXPECT_EQ(DecodedLines(ReadAll(target))[4], "ZED%%");
+        struct stat st {};
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.targetExists ? 0600u : 0644u);
+        // No temporary file is left beside the link or the target.
+        size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(store)) files += entry.path().filename() != "current.cfg";
+        EXPECT_EQ(files, 1u);
+        for (const auto& entry : fs::directory_iterator(run.Directory()))
+            EXPECT_TRUE(entry.path().filename() == "Config.cfg" || entry.path().filename() == "store") << entry.path();
+    }
+}
+
+TEST(ScoresSettings, HighBytesAreWindows1252Characters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"BOB 42", "BOB 42"},
+        {"\x80", "\u20ac"},       // the euro sign
+        {"J\xd8RN", "J\u00d8RN"},  // Latin-1 half: the same numbers
+        {"\x9f\xff", "\u0178\u00ff"},
+        {"\x8a\x9a", "\u0160\u0161"},
+        {"\x81\x8d\x8f\x90\x9d", "\u0081\u008d\u008f\u0090\u009d"},  // unassigned: kept as they are
+    };
+    for (const auto& [bytes, utf8] : cases) EXPECT_EQ(Cp1252ToUtf8(bytes), utf8) << bytes;
+}
+
+TEST(ScoresSettings, ANameWithHighBytesIsDrawnAsItsCharactersAndWrittenBackUnchanged) {
+    test::SimRun run;
+    const std::string name = "J\xd8RN\x80\x9f", country = "C\xf4TE\x81";
+    WriteAll(run.Directory() / "Config.cfg",
+             EncodedFile({"false", "false", "false", PadWithPercent(country), "BOB%%", PadWithPercent(name), "4000%"}));
+    const std::string file = ReadAll(run.Directory() / "Config.cfg");
+    // The driver's dump is JSON whatever the bytes: the texts as the characters drawn.
+    const std::vector<nlohmann::ordered_json> dumps = run.Run("tick 1\nkey enter\nmove 600 280\npress left\ntick 1\ndump\n");
+    ASSERT_EQ(dumps.size(), 1u);
+    const nlohmann::ordered_json& d = dumps[0];
+    EXPECT_EQ(d["Screen"], 6);
+    EXPECT_EQ(d["HighScores"][0][0], "J\u00d8RN\u20ac\u0178");
+    EXPECT_EQ(d["Country"], "C\u00f4TE\u0081");
+    EXPECT_EQ(d["Edit1"], "C\u00f4TE\u0081");
+    bool drawn = false;
+    for (const auto& t : d["texts"]) drawn = drawn || t["text"] == "J\u00d8RN\u20ac\u0178";
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(run.form().HighScores[0].name, name);  // the game keeps the bytes
+    run.form().GotoScreen(2);
+    // and writes them back unchanged (the rows it did not have follow)
+    EXPECT_EQ(ReadAll(run.Directory() / "Config.cfg").substr(0, file.size()), file);
+
+    // Drawn as the characters: an accented letter as wide as its base letter,
+    // but not the same picture; a euro sign, not a replacement box.
+    Surface& canvas = run.sim().Host().BackBuffer();
+    EXPECT_EQ(canvas.TextWidth("Arial", 19, "\xe9\xe9\xe9"), canvas.TextWidth("Arial", 19, "eee"));
+    EXPECT_EQ(canvas.TextWidth("Arial", 19, "\xc9"), canvas.TextWidth("Arial", 19, "E"));
+    EXPECT_EQ(canvas.TextWidth("Arial", 19, "\x80"), canvas.TextWidth("Arial", 19, "0"));
+    TextRenderer text;
+    EXPECT_NE(text.Render("Arial", 19, {0, 0, 0}, "\xe9").Pixels(), text.Render("Arial", 19, {0, 0, 0}, "e").Pixels());
 }
 
 TEST(ScoresSettings, ClearingTheTableWritesTheDefaultRows) {

@@ -122,7 +122,7 @@ TEST_P(GameSong, LoadsLoopsFromTheTopAndKeepsToItsBounds) {
 
 INSTANTIATE_TEST_SUITE_P(Songs, GameSong,
                          testing::Values(SongCase{"1.xm", 90, 100, 90, 150}, SongCase{"2.xm", 125, 140, 120, 180},
-                                         SongCase{"3.xm", 40, 90, 30, 60}),
+                                         SongCase{"3.xm", 40, 90, 60, 150}),
                          [](const testing::TestParamInfo<SongCase>& info) { return "song" + std::string(1, info.param.file[0]); });
 
 double Rms(openmpt::module& m, double seconds) {

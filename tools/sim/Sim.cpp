@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/StateFields.h"
+#include "platform/Cp1252.h"
 #include "platform/KeyCodes.h"
 #ifdef KP_HAVE_AUDIO
 #include "platform/audio/HeadlessAudio.h"
@@ -82,8 +83,17 @@ std::string Hex(Rgb c) {
     return buf;
 }
 
+// The game's texts are bytes (names and countries may hold 0x80 to 0xFF);
+// JSON wants UTF-8, so they show as the characters the game draws.
 nlohmann::ordered_json ToJson(const FieldValue& v) {
-    return std::visit([](const auto& x) { return nlohmann::ordered_json(x); }, v);
+    return std::visit(
+        [](const auto& x) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::string>)
+                return nlohmann::ordered_json(Cp1252ToUtf8(x));
+            else
+                return nlohmann::ordered_json(x);
+        },
+        v);
 }
 
 bool* Direction(Directions& d, const std::string& name) {
@@ -248,7 +258,8 @@ bool Sim::Execute(const std::string& rawLine) {
             throw SimError("bad http script: " + kind);
         }
     } else if (cmd == "dump") {
-        out_ << Dump().dump() << "\n";
+        // Anything else that is no UTF-8 is replaced rather than ending the driver.
+        out_ << Dump().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
         out_.flush();
     } else if (cmd == "shot") {
         std::string error;
@@ -285,8 +296,8 @@ nlohmann::ordered_json Sim::Dump() {
     j["tick"] = runner_->TicksRun();
     j["ms"] = platform_->NowMs();
     for (const StateField& field : GameStateFields().All()) j[field.name] = ToJson(field.get(f));
-    j["Edit1"] = f.Edit1.Text;
-    j["Edit2"] = f.Edit2.Text;
+    j["Edit1"] = Cp1252ToUtf8(f.Edit1.Text);
+    j["Edit2"] = Cp1252ToUtf8(f.Edit2.Text);
     nlohmann::ordered_json timers = nlohmann::ordered_json::object();
     for (const TTimer* t : f.Timers.All()) timers[t->Name()] = {{"enabled", t->Enabled()}, {"interval", t->Interval()}};
     j["timers"] = timers;
@@ -298,7 +309,7 @@ nlohmann::ordered_json Sim::Dump() {
     j["window"] = {{"x", p.x}, {"y", p.y}, {"width", p.width}, {"height", p.height}, {"maximized", p.maximized}};
     j["pointer"] = {platform_->PointerX(), platform_->PointerY()};
     nlohmann::ordered_json scores = nlohmann::ordered_json::array();
-    for (const TLocal_HighScores& row : f.HighScores) scores.push_back({row.name, row.score});
+    for (const TLocal_HighScores& row : f.HighScores) scores.push_back({Cp1252ToUtf8(row.name), row.score});
     j["HighScores"] = scores;
     nlohmann::ordered_json sprites = nlohmann::ordered_json::array();
     for (int i = 0; i < f.SpriteEngine_.Count(); ++i) {
@@ -323,7 +334,7 @@ nlohmann::ordered_json Sim::Dump() {
     j["sprites"] = sprites;
     nlohmann::ordered_json texts = nlohmann::ordered_json::array();
     for (const TextRecord& t : platform_->BackBuffer().LastFrameTexts())
-        texts.push_back({{"text", t.text}, {"x", t.x}, {"y", t.y}, {"size", t.size}, {"color", Hex(t.color)}});
+        texts.push_back({{"text", Cp1252ToUtf8(t.text)}, {"x", t.x}, {"y", t.y}, {"size", t.size}, {"color", Hex(t.color)}});
     j["texts"] = texts;
     j["sounds"] = platform_->Sound().TakeStartedWaves();
     if (f.SongHandle != 0) {
