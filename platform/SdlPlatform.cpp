@@ -91,8 +91,21 @@ SdlPlatform::SdlPlatform(std::unique_ptr<Audio> audio) : audio_(std::move(audio)
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
-        throw std::runtime_error(std::string("cannot start the display: ") + SDL_GetError());
+    {
+        // The game reads keys, never composed text: X's compose table, which
+        // its input method parses at start-up (tens of milliseconds before
+        // the window can show), is left empty. The user's setting comes back
+        // at once, for the programs the game starts.
+        const char* previous = std::getenv("XCOMPOSEFILE");
+        const std::string saved = previous ? previous : "";
+        setenv("XCOMPOSEFILE", "/dev/null", 1);
+        const int status = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+        if (previous)
+            setenv("XCOMPOSEFILE", saved.c_str(), 1);
+        else
+            unsetenv("XCOMPOSEFILE");
+        if (status != 0) throw std::runtime_error(std::string("cannot start the display: ") + SDL_GetError());
+    }
     if (!audio_) audio_ = std::make_unique<RecordingAudio>();
     surface_.SetTextRenderer(&text_);
     cursors_ = {SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW), SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND),
