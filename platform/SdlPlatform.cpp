@@ -244,10 +244,23 @@ void SdlPlatform::FlipToFramebuffer() {
                         &surface_.Pixels()[static_cast<size_t>(y) * sw], static_cast<size_t>(sw) * 4);
         if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     } else {
+        // The frame's alpha byte means nothing on screen: read as the
+        // window's own 32-bit format and without blending, SDL scales it with
+        // its fast stretch instead of converting pixel by pixel.
+        const Uint32 format = target->format->format == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888
+                                                                                : SDL_PIXELFORMAT_ARGB8888;
         SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(surface_.Pixels().data()), sw,
-                                                                 sh, 32, sw * 4, SDL_PIXELFORMAT_ARGB8888);
+                                                                 sh, 32, sw * 4, format);
         if (!source) return;
-        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        // Black only where the picture does not reach.
+        const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+        const SDL_Rect bars[] = {{0, 0, target->w, b.y},
+                                 {0, b.y + b.h, target->w, target->h - b.y - b.h},
+                                 {0, b.y, b.x, b.h},
+                                 {b.x + b.w, b.y, target->w - b.x - b.w, b.h}};
+        for (const SDL_Rect& bar : bars)
+            if (bar.w > 0 && bar.h > 0) SDL_FillRect(target, &bar, black);
         SDL_Rect dst{b.x, b.y, b.w, b.h};
         SDL_BlitScaled(source, nullptr, target, &dst);
         SDL_FreeSurface(source);
