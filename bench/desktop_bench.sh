@@ -49,7 +49,25 @@ clock_ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
+# The moment the window is mapped: xev on the root window reports it as it
+# happens (the first window mapped on this fresh server is the game's);
+# without xev, polling with xdotool is coarser.
+xev_pid=
+if command -v xev >/dev/null && command -v stdbuf >/dev/null; then
+    (
+        stdbuf -oL xev -root -event substructure 2>/dev/null | while read -r line; do
+            if [[ $line == MapNotify* ]]; then
+                echo "$EPOCHREALTIME" >"$work/mapped"
+                break
+            fi
+        done
+    ) &
+    xev_pid=$!
+    sleep 0.5
+fi
+
 cd "$work"
+start=$EPOCHREALTIME
 start_ms=$(now_ms)
 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$game" >"$work/game.log" 2>&1 &
 game_pid=$!
@@ -60,6 +78,16 @@ while [[ -z $window ]]; do
     (($(now_ms) - start_ms < 10000)) || { echo "no window after 10 s"; exit 1; }
 done
 window_ms=$(($(now_ms) - start_ms))
+how="xdotool polling"
+for _ in $(seq 20); do
+    [[ -s $work/mapped ]] && break
+    sleep 0.05
+done
+if [[ -s $work/mapped ]]; then
+    window_ms=$(awk -v a="$start" -v b="$(cat "$work/mapped")" 'BEGIN { printf "%d", (b - a) * 1000 }')
+    how="MapNotify"
+fi
+[[ -n $xev_pid ]] && kill "$xev_pid" 2>/dev/null || true
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 
 # Splash, main menu, a game; then full speed ahead, firing now and then.
@@ -96,5 +124,5 @@ echo "run:            ${seconds} s of a game at full speed ($(basename "$game"))
 echo "game CPU:       $(share $((game_after - game_before))) % of one core"
 echo "Xvfb CPU:       $(share $((xvfb_after - xvfb_before))) % of one core"
 echo "game max RSS:   $((max_rss_kb / 1024)) MB"
-echo "time to window: ${window_ms} ms"
+echo "time to window: ${window_ms} ms ($how)"
 echo "GL loaded:      $gl"
