@@ -3,7 +3,7 @@ BUILD_PLAY := build/play
 BUILD_TEST := build/test
 JOBS ?= $(shell nproc)
 
-.PHONY: play test deps build-play build-test bench contact-sheet clean
+.PHONY: play test deps build-play build-test bench contact-sheet package screenshots clean
 
 deps:
 	./scripts/install-deps.sh
@@ -26,6 +26,17 @@ bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKP_SANITIZE=OFF
 	cmake --build build/bench -j $(JOBS)
 	for b in build/bench/kelpmoor-bench-*; do $$b; done
+	bash bench/scores/run_bench.sh build/bench
+
+# The Debian package, from the Release tree (the game's build makes all it holds).
+package: build-play
+	cd $(BUILD_PLAY) && cpack -G DEB
+	@ls $(BUILD_PLAY)/*.deb
+
+# The screenshots the AppStream metadata points to, taken by the headless game.
+screenshots: build-play
+	cmake --build $(BUILD_PLAY) -j $(JOBS) --target kp_screenshots
+	@ls $(BUILD_PLAY)/dist/screenshots
 
 contact-sheet: build-play
 	cmake --build $(BUILD_PLAY) -j $(JOBS) --target kelpmoor-contact-sheet

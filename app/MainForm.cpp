@@ -57,6 +57,11 @@ void TMainForm::FormCreate() {
     GameSound = GameMusic = true;
     ResetHighScores();
     LoadSettings();
+    if (StartFullScreen && *StartFullScreen != GameFullScreen) {
+        const bool onFile = GameFullScreen;
+        GameFullScreenClick();
+        FullScreenOnFile = onFile;
+    }
     GotoScreen(1);
 }
 

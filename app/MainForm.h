@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -79,6 +80,11 @@ public:
     std::string FontName = "Arial";
     WindowPlacement SavedPlacement;
     bool SurfaceFullScreen = false;  // the surface is in full-screen mode
+    // --fullscreen / --windowed: the mode of this start only. While the mode
+    // it forced stands, the saved file keeps what it said before
+    // (FullScreenOnFile); a switch by the player ends that.
+    std::optional<bool> StartFullScreen;
+    std::optional<bool> FullScreenOnFile;
 
     // ---- menus and input
     bool RestartMenuMusic = false;

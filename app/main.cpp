@@ -1,13 +1,18 @@
 // Kelpmoor Raid: the program entry.
 #include <SDL.h>
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "app/CommandLine.h"
+#include "app/InstallPaths.h"
 #include "app/MainForm.h"
 #include "app/Runner.h"
 #include "platform/SdlPlatform.h"
+#include "scores/OnlineScores.h"
 #ifdef KP_HAVE_AUDIO
 #include "platform/audio/SdlAudio.h"
 #endif
@@ -22,17 +27,38 @@ std::string ExecutableDir() {
 }
 }  // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+    const kp::CommandLine options = kp::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (options.action) {
+        case kp::CommandLine::Action::Error:
+            std::cerr << "kelpmoor-raid: " << options.error << "\nTry 'kelpmoor-raid --help'.\n";
+            return kp::kUsageExitStatus;
+        case kp::CommandLine::Action::Help: std::cout << kp::UsageText(); return 0;
+        case kp::CommandLine::Action::Version: std::cout << kp::VersionText(); return 0;
+        case kp::CommandLine::Action::Run: break;
+    }
     // Before any SDL subsystem starts: a plain SIGTERM or Ctrl+C ends the
     // game, while the window's close button asks through the exit confirmation.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     try {
+        // The data folder is found before the per-user folder is entered, so
+        // a relative --data means the folder it was typed in.
+        std::string dataDir = options.dataDir.empty() ? kp::FindDataDir(ExecutableDir()) : options.dataDir;
+        if (options.perUserDir) {
+            std::string why;
+            const std::string userDir = kp::PerUserDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), why);
+            if (!options.dataDir.empty()) dataDir = kp::AbsoluteFolder(dataDir);
+            if (userDir.empty() || !kp::EnterDirectory(userDir, why)) throw std::runtime_error("--user-dir: " + why);
+        }
+        if (!options.scoreHost.empty()) kp::SetScoreServiceHost(options.scoreHost);
         std::unique_ptr<kp::Audio> audio;
 #ifdef KP_HAVE_AUDIO
         audio = std::make_unique<kp::SdlAudio>();
 #endif
         kp::SdlPlatform platform(std::move(audio));
-        kp::TMainForm form(platform, ExecutableDir());
+        platform.SetIconFile(dataDir + "/Data/kelpmoor-raid.png");
+        kp::TMainForm form(platform, dataDir);
+        form.StartFullScreen = options.fullScreen;
         kp::Runner runner(platform, form);
         runner.Start();
         runner.Run();

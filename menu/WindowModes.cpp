@@ -12,6 +12,7 @@ constexpr int kModeWidth = 800, kModeHeight = 600;
 
 void TMainForm::GameFullScreenClick() {
     GameFullScreen = !GameFullScreen;
+    FullScreenOnFile.reset();  // the player chose: the file follows
     GamegoEdit = false;
     Platform& host = Host();
     DXDrawFinalize();

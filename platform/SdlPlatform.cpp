@@ -13,6 +13,7 @@
 #include "platform/CurlHttp.h"
 #include "platform/RecordingAudio.h"
 #include "platform/SdlKeys.h"
+#include "platform/SdlWindowIcon.h"
 
 extern char** environ;
 
@@ -174,6 +175,7 @@ void SdlPlatform::ShowWindow(const std::string& caption, int clientWidth, int cl
     if (fullScreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(caption.c_str(), normal_.x, normal_.y, clientWidth, clientHeight, flags);
     if (!window_) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
+    if (!iconFile_.empty()) SetWindowIconFromFile(window_, iconFile_);
     // Resizable only so that desktops offer the maximize button, which
     // switches the game to full screen; the window never gets smaller.
     SDL_SetWindowMinimumSize(window_, clientWidth, clientHeight);

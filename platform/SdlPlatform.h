@@ -57,6 +57,9 @@ public:
     void OpenUrl(const std::string& url) override;
     void ShowMessage(const std::string& text) override;
 
+    // The window's icon, a PNG read when the window opens (none if unreadable).
+    void SetIconFile(std::string path) { iconFile_ = std::move(path); }
+
 private:
     void CreateRenderer();
     void CreateTexture();
@@ -91,6 +94,7 @@ private:
     std::deque<Event> events_;
     std::unique_ptr<Audio> audio_;
     std::vector<void*> cursors_;
+    std::string iconFile_;
 };
 
 }  // namespace kp

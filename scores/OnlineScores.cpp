@@ -8,9 +8,16 @@ namespace kp {
 namespace {
 constexpr const char* kScript = "/cgi/version.pl";
 static_assert(sizeof(KP_SCORE_KEY) == 2, "KP_SCORE_KEY must be exactly one character");
+
+std::string& HostForThisRun() {
+    static std::string host;
+    return host;
+}
 }  // namespace
 
-std::string ScoreServiceHost() { return KP_SCORE_HOST; }
+std::string ScoreServiceHost() { return HostForThisRun().empty() ? std::string(KP_SCORE_HOST) : HostForThisRun(); }
+
+void SetScoreServiceHost(std::string host) { HostForThisRun() = std::move(host); }
 
 char ScoreServiceKey() { return KP_SCORE_KEY[0]; }
 

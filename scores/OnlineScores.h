@@ -7,8 +7,12 @@
 
 namespace kp {
 
-// Host of the service, as chosen at build time (KP_SCORE_HOST).
+// Host of the service, HOST or HOST:PORT: the one set for this run, else the
+// one chosen at build time (KP_SCORE_HOST).
 std::string ScoreServiceHost();
+// Sets the host for this run (the --score-host option); empty goes back to
+// the built-in one.
+void SetScoreServiceHost(std::string host);
 // The one character the service expects in the key field (KP_SCORE_KEY).
 char ScoreServiceKey();
 // http://HOST/cgi/version.pl?version&prg=KelpmoorRaid

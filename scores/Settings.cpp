@@ -47,7 +47,7 @@ void TMainForm::SaveSettings() {
     Country = Edit1.Text;
     PlayerName = Edit2.Text;
     SettingsSnapshot s;
-    s.fullScreen = GameFullScreen;
+    s.fullScreen = FullScreenOnFile.value_or(GameFullScreen);
     s.music = GameMusic;
     s.sound = GameSound;
     s.country = Country;

@@ -285,5 +285,43 @@ TEST(ScoresOnline, WebLinks) {
               std::vector<std::string>{"http://" + ScoreServiceHost() + "/cgi/version.pl?prg=KelpmoorRaid&show&type=0"});
 }
 
+// The host given for one run (--score-host) goes into every address the game
+// makes, and the requests really reach that host and port.
+TEST(ScoresOnline, HostSetForThisRunIsUsedEverywhere) {
+    LoopbackServer server({{200, "OK|1|2|3|7|"}, {200, ""}});
+    const std::string host = "127.0.0.1:" + std::to_string(server.Port());
+    struct Restore {
+        ~Restore() { SetScoreServiceHost(""); }
+    } restore;
+    SetScoreServiceHost(host);
+    EXPECT_EQ(ScoreServiceHost(), host);
+    EXPECT_EQ(ScoreAvailabilityUrl(), "http://" + host + kAvailabilityTarget);
+    EXPECT_EQ(ScoreTableUrl(), "http://" + host + "/cgi/version.pl?prg=KelpmoorRaid&show&type=0");
+
+    class DirectPlatform : public HeadlessPlatform {
+    public:
+        HttpResult HttpGet(const std::string& url) override {
+            HttpOptions options;
+            options.connectTimeoutMs = 1000;
+            options.totalTimeoutMs = 1000;
+            return CurlHttpGet(url, options);
+        }
+    } platform;
+    TMainForm form(platform, test::DataDir());
+    form.Edit2.Text = "BOB";
+    form.Edit1.Text = "NL";
+    form.Score = 1200;
+    form.SendScore();
+    const std::vector<LoopbackServer::Request> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, kAvailabilityTarget);
+    EXPECT_EQ(requests[1].target, kSubmissionTarget + Base32TextEncode(BobData("7")));
+    for (const auto& r : requests) EXPECT_EQ(r.host, host);
+    EXPECT_EQ(platform.TakeMessages(), std::vector<std::string>{});
+
+    SetScoreServiceHost("");
+    EXPECT_EQ(ScoreServiceHost(), KP_TEST_SCORE_HOST);
+}
+
 }  // namespace
 }  // namespace kp

@@ -1,0 +1,147 @@
+#include "server/Options.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <fstream>
+#include <stdexcept>
+
+#include "server/Token.h"
+
+namespace kp::scores {
+
+namespace {
+
+bool ParseInt(const std::string& text, int low, int high, int& out) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+// HOST:PORT, or [V6ADDRESS]:PORT.
+bool ParseListen(const std::string& text, std::string& host, int& port) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    std::string h = text.substr(0, colon);
+    if (h.front() == '[') {
+        if (h.size() < 3 || h.back() != ']') return false;
+        h = h.substr(1, h.size() - 2);
+    } else if (h.find(':') != std::string::npos) {
+        return false;
+    }
+    if (!ParseInt(text.substr(colon + 1), 0, 65535, port)) return false;
+    host = h;
+    return true;
+}
+
+}  // namespace
+
+std::string UsageText() {
+    return "Usage: kelpmoor-scores [options]\n"
+           "The Kelpmoor Raid online high-score service.\n"
+           "\n"
+           "  --listen HOST:PORT    address to serve on (default 127.0.0.1:8080; port 0: any free port)\n"
+           "  --db URL              sqlite:PATH (default sqlite:scores.db) or postgresql://...\n"
+           "  --key K               the one-character key the game sends (default: the game's build setting)\n"
+           "  --secret-file PATH    secret that signs the one-time tokens; instances sharing a\n"
+           "                        database must share it (default: a random secret per process)\n"
+           "  --rate-limit N        submissions a minute per client address (default 10; 0: no limit)\n"
+           "  --threads N           connections served at once (default 16)\n"
+           "  --help                this text\n";
+}
+
+std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, char defaultKey, std::string& error) {
+    ServerOptions options;
+    options.key = defaultKey;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> value;
+        if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        if (name == "--help" || name == "-h") {
+            if (value) {
+                error = "--help takes no value";
+                return std::nullopt;
+            }
+            options.help = true;
+            continue;
+        }
+        static const char* const kWithValue[] = {"--listen", "--db", "--key", "--secret-file", "--rate-limit",
+                                                 "--threads"};
+        bool known = false;
+        for (const char* k : kWithValue) known = known || name == k;
+        if (!known) {
+            error = "unknown option: " + name;
+            return std::nullopt;
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return std::nullopt;
+            }
+            value = args[++i];
+        }
+        const std::string& v = *value;
+        if (name == "--listen") {
+            if (!ParseListen(v, options.host, options.port)) {
+                error = "--listen wants HOST:PORT, such as 127.0.0.1:8080";
+                return std::nullopt;
+            }
+        } else if (name == "--db") {
+            if (v.rfind("sqlite:", 0) != 0 && v.rfind("postgresql://", 0) != 0 && v.rfind("postgres://", 0) != 0) {
+                error = "--db wants sqlite:PATH or postgresql://...";
+                return std::nullopt;
+            }
+            options.db = v;
+        } else if (name == "--key") {
+            if (v.size() != 1 || v[0] <= ' ' || v[0] > '~' || v[0] == '|') {
+                error = "--key wants one printable character other than '|'";
+                return std::nullopt;
+            }
+            options.key = v[0];
+        } else if (name == "--secret-file") {
+            if (v.empty()) {
+                error = "--secret-file needs a path";
+                return std::nullopt;
+            }
+            options.secretFile = v;
+        } else if (name == "--rate-limit") {
+            if (!ParseInt(v, 0, 1000000, options.ratePerMinute)) {
+                error = "--rate-limit wants a whole number from 0 (no limit) up";
+                return std::nullopt;
+            }
+        } else if (name == "--threads") {
+            if (!ParseInt(v, 1, 1024, options.threads)) {
+                error = "--threads wants a whole number from 1 to 1024";
+                return std::nullopt;
+            }
+        }
+    }
+    return options;
+}
+
+std::string ReadSecretFile(const std::string& path, bool& readableByOthers) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot read the secret file " + path);
+    if (!S_ISREG(st.st_mode)) throw std::runtime_error("the secret file " + path + " is not a regular file");
+    readableByOthers = (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
+    std::ifstream in(path, std::ios::binary);
+    std::string secret(4096 + 1, '\0');
+    in.read(secret.data(), static_cast<std::streamsize>(secret.size()));
+    if (in.bad()) throw std::runtime_error("cannot read the secret file " + path);
+    secret.resize(static_cast<size_t>(in.gcount()));
+    if (secret.size() > 4096) throw std::runtime_error("the secret file " + path + " is over 4 KiB");
+    while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r' || secret.back() == ' ' ||
+                               secret.back() == '\t'))
+        secret.pop_back();
+    if (secret.size() < kMinSecretBytes)
+        throw std::runtime_error("the secret in " + path + " is shorter than " + std::to_string(kMinSecretBytes) +
+                                 " bytes");
+    return secret;
+}
+
+}  // namespace kp::scores

@@ -1,0 +1,37 @@
+#pragma once
+// What a request to /cgi/version.pl asks for, read from its raw query string.
+// The game sends bare keys ("version&prg=KelpmoorRaid"), so the query is
+// split here rather than by the HTTP library's parameter map.
+//
+// Stands alone (no HTTP or database headers) so the fuzzer can build it.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kp::scores {
+
+inline constexpr std::string_view kProgram = "KelpmoorRaid";
+// The game's longest query is about 300 characters; anything far beyond is
+// not ours and is answered 414 without being looked at.
+inline constexpr size_t kMaxQueryLength = 1024;
+
+enum class QueryKind {
+    Availability,  // version&prg=KelpmoorRaid
+    Submission,    // hs&prg=KelpmoorRaid&inf=...
+    Table,         // prg=KelpmoorRaid&show&type=0
+    Unknown,       // well formed, but none of the above (404)
+    Malformed,     // broken escapes, control bytes, repeated keys (400)
+    TooLong,       // over kMaxQueryLength (414)
+};
+
+struct Query {
+    QueryKind kind = QueryKind::Unknown;
+    std::string inf;  // the submission's data, still encoded
+};
+
+Query ParseQuery(std::string_view raw);
+
+// Short name of a kind, for the request log.
+const char* QueryKindName(QueryKind kind);
+
+}  // namespace kp::scores

@@ -1,0 +1,43 @@
+#pragma once
+// The HTTP side of the high-score service: /cgi/version.pl answers the
+// game's three queries, /api/scores the table as JSON; everything else 404.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "server/Log.h"
+#include "server/ScoreStore.h"
+
+namespace kp::scores {
+
+struct ServiceConfig {
+    char key = 'K';
+    std::string secret;     // signs the tokens; at least kMinSecretBytes
+    int ratePerMinute = 10;  // submissions per client address; 0: no limit
+    int threads = 16;        // connections served at once
+    // Unix time in seconds; tests move it to expire tokens.
+    std::function<int64_t()> clock;
+};
+
+class ScoreService {
+public:
+    ScoreService(ServiceConfig config, ScoreStore& store, Log& log);
+    ~ScoreService();
+    ScoreService(const ScoreService&) = delete;
+    ScoreService& operator=(const ScoreService&) = delete;
+
+    // Binds HOST:PORT (port 0: any free one); returns the port, or -1.
+    int Bind(const std::string& host, int port);
+    // Serves until Stop; returns after the requests in flight are answered
+    // and the queued scores are stored.
+    void Run();
+    // From any thread.
+    void Stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kp::scores

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The installed game, as a player starts it from the desktop menu: installed
+# into a staging prefix, started with the desktop entry's command under a
+# scratch HOME in a real X server. It must find its data from bin/, keep
+# Config.cfg in the per-user folder and nowhere else, and show the splash.
+#
+#   installed_game.sh RELEASE_TREE
+#
+# Needs Xvfb, xdotool and ImageMagick (scripts/install-deps.sh installs them);
+# without them it reports itself skipped (exit 77).
+set -euo pipefail
+
+tree=$1
+
+for tool in Xvfb xdotool import identify; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (scripts/install-deps.sh installs it)"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+game_pid=
+cleanup() {
+    [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    if [[ -n ${KP_E2E_KEEP:-} ]]; then echo "kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+prefix=$work/prefix
+cmake --install "$tree" --prefix "$prefix" >"$work/install.log" || fail "install: $(cat "$work/install.log")"
+game=$prefix/bin/kelpmoor-raid
+for f in "$game" "$prefix/share/kelpmoor-raid/Data/GraphicsMenu.dxg" "$prefix/share/kelpmoor-raid/Music/1.xm" \
+    "$prefix/share/applications/kelpmoor-raid.desktop" "$prefix/share/man/man6/kelpmoor-raid.6.gz"; do
+    [[ -e $f ]] || fail "not installed: ${f#"$prefix"/}"
+done
+# Nothing of the build folder may be beside the installed executable.
+[[ ! -e $prefix/bin/Data ]] || fail "Data/ was installed beside the executable"
+
+# The command line, on the installed executable.
+version=$("$game" --version)
+[[ $version =~ ^kelpmoor-raid\ [0-9] ]] || fail "--version says: $version"
+[[ $("$game" --help) == *--user-dir* ]] || fail "--help does not name --user-dir"
+status=0
+"$game" --no-such-option >"$work/bad.log" 2>&1 || status=$?
+[[ $status == 2 ]] || fail "an unknown option exited with $status, not 2"
+grep -q 'unknown option --no-such-option' "$work/bad.log" || fail "unclear message: $(cat "$work/bad.log")"
+
+# The desktop entry's command, with $HOME scratch and XDG_DATA_HOME unset,
+# started from a folder of its own that must stay empty.
+exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/applications/kelpmoor-raid.desktop")
+read -r -a command <<<"$exec_line"
+[[ ${command[0]} == kelpmoor-raid ]] || fail "the desktop entry runs ${command[0]}"
+home=$work/home
+start_dir=$work/start
+mkdir -p "$home" "$start_dir"
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    sleep 0.1
+done
+exec 3>&-
+[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+
+(
+    cd "$start_dir"
+    exec env -u XDG_DATA_HOME HOME="$home" PATH="$prefix/bin:$PATH" DISPLAY=":$(head -n1 "$work/display")" \
+        SDL_AUDIODRIVER=dummy "${command[@]}"
+) >"$work/game.log" 2>&1 &
+game_pid=$!
+export DISPLAY=":$(head -n1 "$work/display")"
+
+window=
+for _ in $(seq 300); do
+    window=$(xdotool search --name '^KelpmoorRaid$' 2>/dev/null | head -n1 || true)
+    [[ -n $window ]] && break
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended at start: $(cat "$work/game.log")"
+    sleep 0.1
+done
+[[ -n $window ]] || fail "no game window appeared"
+sleep 1
+kill -0 "$game_pid" 2>/dev/null || fail "the game ended early: $(cat "$work/game.log")"
+
+# The splash is drawn from the installed pictures: many colours, not a
+# blank or a flat placeholder.
+import -window root "$work/splash.png"
+colours=$(identify -format '%k' "$work/splash.png")
+echo "splash: $colours colours"
+((colours > 64)) || fail "the screen shows only $colours colours"
+
+# The window carries the game's icon.
+if command -v xprop >/dev/null; then
+    icon=$(xprop -id "$window" _NET_WM_ICON)
+    [[ $icon == *"Icon (64 x 64)"* ]] || fail "the window has no 64x64 icon: ${icon:0:200}"
+fi
+
+kill "$game_pid"
+wait "$game_pid" 2>/dev/null || true
+game_pid=
+
+config=$home/.local/share/kelpmoor-raid/Config.cfg
+[[ -f $config ]] || fail "no Config.cfg in the per-user folder"
+mapfile -t written < <(find "$work" -name 'Config.cfg*' | sort)
+[[ ${#written[@]} == 1 && ${written[0]} == "$config" ]] || fail "settings files written: ${written[*]}"
+[[ -z $(ls -A "$start_dir") ]] || fail "the start folder is not empty: $(ls -A "$start_dir")"
+
+echo "PASS: installed game found its data, kept Config.cfg in ${config#"$work"/} and showed the splash"

@@ -1,0 +1,91 @@
+// The command line: what each option accepts, and the clear refusals.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "server/Options.h"
+
+namespace kp::scores {
+namespace {
+
+std::optional<ServerOptions> Parse(std::vector<std::string> args, std::string* error = nullptr) {
+    std::string e;
+    auto options = ParseOptions(args, 'K', e);
+    if (error) *error = e;
+    return options;
+}
+
+TEST(ServerOptions, DefaultsAndEveryOptionInBothSpellings) {
+    const auto defaults = Parse({});
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->host, "127.0.0.1");
+    EXPECT_EQ(defaults->port, 8080);
+    EXPECT_EQ(defaults->db, "sqlite:scores.db");
+    EXPECT_EQ(defaults->key, 'K');
+    EXPECT_EQ(defaults->ratePerMinute, 10);
+    EXPECT_TRUE(defaults->secretFile.empty());
+
+    const auto set = Parse({"--listen", "0.0.0.0:9000", "--db=postgresql://u@h/db", "--key", "Z", "--secret-file",
+                            "/etc/s", "--rate-limit=0", "--threads", "4"});
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->host, "0.0.0.0");
+    EXPECT_EQ(set->port, 9000);
+    EXPECT_EQ(set->db, "postgresql://u@h/db");
+    EXPECT_EQ(set->key, 'Z');
+    EXPECT_EQ(set->secretFile, "/etc/s");
+    EXPECT_EQ(set->ratePerMinute, 0);
+    EXPECT_EQ(set->threads, 4);
+
+    const auto v6 = Parse({"--listen=[::1]:0"});
+    ASSERT_TRUE(v6);
+    EXPECT_EQ(v6->host, "::1");
+    EXPECT_EQ(v6->port, 0);
+    EXPECT_TRUE(Parse({"--help"})->help);
+}
+
+TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--port", "1"}, "unknown option: --port"},
+        {{"scores.db"}, "unknown option: scores.db"},
+        {{"--listen"}, "--listen needs a value"},
+        {{"--listen", "8080"}, "--listen wants HOST:PORT"},
+        {{"--listen", "h:70000"}, "--listen wants HOST:PORT"},
+        {{"--listen", "h:-1"}, "--listen wants HOST:PORT"},
+        {{"--listen", "::1:80"}, "--listen wants HOST:PORT"},
+        {{"--db", "mysql://x"}, "--db wants sqlite:PATH or postgresql://"},
+        {{"--key", "KK"}, "--key wants one printable character"},
+        {{"--key", "|"}, "--key wants one printable character"},
+        {{"--key="}, "--key wants one printable character"},
+        {{"--rate-limit", "-1"}, "--rate-limit wants"},
+        {{"--rate-limit", "ten"}, "--rate-limit wants"},
+        {{"--threads", "0"}, "--threads wants"},
+        {{"--help=yes"}, "--help takes no value"},
+    };
+    for (const auto& [args, message] : cases) {
+        std::string error;
+        EXPECT_FALSE(Parse(args, &error)) << args[0];
+        EXPECT_NE(error.find(message), std::string::npos) << error;
+    }
+}
+
+TEST(ServerOptions, TheSecretFileMustHoldEnoughBytes) {
+    const auto dir = std::filesystem::temp_directory_path() / ("kelpmoor-secret-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        std::filesystem::permissions(dir / name, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        return (dir / name).string();
+    };
+    bool open = true;
+    EXPECT_EQ(ReadSecretFile(write("good", "0123456789abcdef0123\n"), open), "0123456789abcdef0123");
+    EXPECT_FALSE(open);
+    EXPECT_THROW(ReadSecretFile(write("short", "0123456789\n"), open), std::runtime_error);
+    EXPECT_THROW(ReadSecretFile(write("huge", std::string(5000, 'x')), open), std::runtime_error);
+    EXPECT_THROW(ReadSecretFile((dir / "missing").string(), open), std::runtime_error);
+    EXPECT_THROW(ReadSecretFile(dir.string(), open), std::runtime_error);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kp::scores

@@ -1,0 +1,131 @@
+#include "tests/server/ServiceFixture.h"
+
+#include <pqxx/pqxx>
+#include <sqlite3.h>
+
+#include <cstdlib>
+
+#include "scores/Base32Text.h"
+#include "scores/OnlineScores.h"
+
+namespace kp::scores::test {
+
+std::vector<std::string> StoreKinds() {
+    std::vector<std::string> kinds{"sqlite"};
+    if (const char* pg = std::getenv("KP_TEST_POSTGRES_URL"); pg && *pg) kinds.push_back("postgresql");
+    return kinds;
+}
+
+void ServiceFixture::SetUp() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    dir_ = std::filesystem::temp_directory_path() / ("kelpmoor-scores-test-" + std::to_string(getpid()) + "-" + name);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    if (GetParam() == "sqlite") {
+        url_ = "sqlite:" + (dir_ / "scores.db").string();
+    } else {
+        url_ = std::getenv("KP_TEST_POSTGRES_URL");
+        // A throw-away database: every test starts from an empty table.
+        pqxx::connection conn(url_);
+        pqxx::work w(conn);
+        w.exec("SET LOCAL client_min_messages TO WARNING");
+        w.exec("DROP TABLE IF EXISTS scores, used_tokens, schema_version");
+        w.commit();
+    }
+    store_ = OpenStore();
+}
+
+void ServiceFixture::TearDown() {
+    StopService();
+    store_.reset();
+    std::filesystem::remove_all(dir_);
+}
+
+std::unique_ptr<ScoreStore> ServiceFixture::OpenStore() { return OpenScoreStore(url_); }
+
+void ServiceFixture::ExecSql(const std::string& sql) {
+    if (GetParam() == "sqlite") {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir_ / "scores.db").c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    } else {
+        pqxx::connection conn(url_);
+        pqxx::work w(conn);
+        w.exec(sql);
+        w.commit();
+    }
+}
+
+void ServiceFixture::Start(int ratePerMinute) {
+    ServiceConfig config;
+    config.key = KP_SCORE_KEY[0];
+    config.secret = kSecret;
+    config.ratePerMinute = ratePerMinute;
+    config.threads = 8;
+    config.clock = [this] { return now_.load(); };
+    log_ = std::make_unique<Log>([this](std::string_view line) {
+        std::lock_guard lock(logMutex_);
+        logLines_.emplace_back(line);
+    });
+    service_ = std::make_unique<ScoreService>(config, *store_, *log_);
+    port_ = service_->Bind("127.0.0.1", 0);
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { service_->Run(); });
+}
+
+void ServiceFixture::StopService() {
+    if (!service_) return;
+    service_->Stop();
+    thread_.join();
+    service_.reset();
+}
+
+httplib::Result ServiceFixture::Get(const std::string& target) {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_url_encode(false);  // the game's queries go out as they are
+    client.set_connection_timeout(5);
+    client.set_read_timeout(10);
+    return client.Get(target.c_str());
+}
+
+int ServiceFixture::Status(const std::string& target) {
+    const auto res = Get(target);
+    return res ? res->status : -1;
+}
+
+std::string ServiceFixture::Token() {
+    const auto res = Get("/cgi/version.pl?version&prg=KelpmoorRaid");
+    EXPECT_TRUE(res && res->status == 200);
+    return res ? ReplyFifthField(res->body) : "";
+}
+
+std::string ServiceFixture::Inf(std::string_view name, int64_t score, std::string_view p, std::string_view country,
+                                char key) {
+    // The game's own builder, with the score and key as a forger might set them.
+    std::string data = SubmissionData(name, 0, p, country);
+    data.erase(data.rfind("|z=") + 3);  // the padding goes on again below
+    const std::string gameScore = "|score=0|key=" + std::string(1, KP_SCORE_KEY[0]);
+    const size_t at = data.find(gameScore);
+    EXPECT_NE(at, std::string::npos);
+    data.replace(at, gameScore.size(), "|score=" + std::to_string(score) + "|key=" + std::string(1, key));
+    while (data.size() % 5 != 0) data.push_back('0');
+    return Base32TextEncode(data);
+}
+
+std::string ServiceFixture::SubmitTarget(const std::string& inf) {
+    return "/cgi/version.pl?hs&prg=KelpmoorRaid&inf=" + inf;
+}
+
+std::vector<ScoreRow> ServiceFixture::Rows() { return store_->Best(100); }
+
+std::vector<std::string> ServiceFixture::LogLines() {
+    std::lock_guard lock(logMutex_);
+    return logLines_;
+}
+
+}  // namespace kp::scores::test

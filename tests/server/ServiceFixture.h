@@ -1,0 +1,62 @@
+#pragma once
+// A kelpmoor-scores service running in this process on a free loopback port,
+// on a store of the kind under test, with a clock the test moves.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scores/OnlineScores.h"
+#include "server/Log.h"
+#include "server/ScoreService.h"
+#include "server/ScoreStore.h"
+
+namespace kp::scores::test {
+
+inline constexpr const char* kSecret = "a test secret of thirty-two byte";
+
+// "sqlite" always; "postgresql" when KP_TEST_POSTGRES_URL names a database
+// the tests may empty (the PostgreSQL test script sets it).
+std::vector<std::string> StoreKinds();
+
+class ServiceFixture : public ::testing::TestWithParam<std::string> {
+public:
+    void SetUp() override;
+    void TearDown() override;
+
+    void Start(int ratePerMinute = 0);
+    void StopService();
+    std::unique_ptr<ScoreStore> OpenStore();
+    // Straight into the database, past the store.
+    void ExecSql(const std::string& sql);
+
+    httplib::Result Get(const std::string& target);
+    int Status(const std::string& target);
+    // The fifth field of a fresh availability reply, as the game takes it.
+    std::string Token();
+    std::string Inf(std::string_view name, int64_t score, std::string_view p, std::string_view country,
+                    char key = KP_SCORE_KEY[0]);
+    std::string SubmitTarget(const std::string& inf);
+    std::vector<ScoreRow> Rows();
+    std::vector<std::string> LogLines();
+
+    std::atomic<int64_t> now_{1'800'000'000};
+    std::string url_;
+    std::filesystem::path dir_;
+    std::unique_ptr<ScoreStore> store_;
+    std::mutex logMutex_;
+    std::vector<std::string> logLines_;
+    std::unique_ptr<Log> log_;
+    std::unique_ptr<ScoreService> service_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+}  // namespace kp::scores::test

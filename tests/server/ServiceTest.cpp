@@ -1,0 +1,322 @@
+// The service over real HTTP on loopback, against each store: the game's
+// exchange, every refusal, the table page and the JSON, the rate limit, and
+// one token raced by many clients.
+#include <algorithm>
+#include <future>
+
+#include "scores/Base32Text.h"
+#include "server/TablePage.h"
+#include "server/Token.h"
+#include "tests/server/ServiceFixture.h"
+
+namespace kp::scores::test {
+namespace {
+
+using Service = ServiceFixture;
+
+TEST_P(Service, TheGamesExchangeStoresTheRowForTheTableAndTheJson) {
+    Start();
+    const auto check = Get("/cgi/version.pl?version&prg=KelpmoorRaid");
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->status, 200);
+    ASSERT_EQ(check->body.compare(0, 3, "OK|"), 0);
+    ASSERT_EQ(check->body.back(), '|');  // the game takes the fifth field only when a "|" follows
+    const std::string p = ReplyFifthField(check->body);
+    ASSERT_FALSE(p.empty());
+
+    const auto sent = Get(SubmitTarget(Inf("BOB", 1200, p, "NL")));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->status, 200);
+    EXPECT_EQ(sent->body, "OK\n");
+
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "BOB");
+    EXPECT_EQ(rows[0].score, 1200);
+    EXPECT_EQ(rows[0].country, "NL");
+    EXPECT_EQ(rows[0].created, now_.load());
+
+    const auto json = Get("/api/scores?limit=10");
+    ASSERT_TRUE(json);
+    EXPECT_EQ(json->status, 200);
+    EXPECT_EQ(json->get_header_value("Content-Type"), "application/json");
+    EXPECT_NE(json->body.find(R"("name":"BOB")"), std::string::npos) << json->body;
+    EXPECT_NE(json->body.find(R"("score":1200)"), std::string::npos) << json->body;
+
+    const auto page = Get("/cgi/version.pl?prg=KelpmoorRaid&show&type=0");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->get_header_value("Content-Type").find("text/html"), std::string::npos);
+    EXPECT_NE(page->body.find("<td class=\"name\">BOB</td><td class=\"score\">1200</td><td class=\"country\">NL</td>"),
+              std::string::npos)
+        << page->body;
+    EXPECT_NE(page->body.find("name=\"viewport\""), std::string::npos);
+
+    // One line per request, saying its kind and status and nothing it
+    // carried. A line is written once its answer is out, so their order
+    // may differ from the requests'.
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200 && (lines = LogLines()).size() < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(lines.size(), 4u);
+    for (const char* kind : {" availability 200 ", " submission 200 ", " api 200 ", " table 200 "})
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(kind) != std::string::npos; }),
+                  1)
+            << kind;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("BOB"), std::string::npos) << line;
+        EXPECT_EQ(line.find(p.substr(0, 20)), std::string::npos) << line;
+        EXPECT_EQ(line.find(kSecret), std::string::npos) << line;
+    }
+}
+
+// Every refused request stores nothing, spends no token of a later good
+// submission, and leaves the service answering.
+struct Refusal {
+    const char* what;
+    int status;
+    std::function<std::string(ServiceFixture&)> target;
+};
+
+class Refusals : public ServiceFixture {
+protected:
+    std::string Submit(std::string_view name, int64_t score, std::string_view p, std::string_view country,
+                       char key = KP_SCORE_KEY[0]) {
+        return SubmitTarget(Inf(name, score, p, country, key));
+    }
+};
+
+TEST_P(Refusals, StoreNothingAndTheServiceGoesOn) {
+    Start();
+    const std::vector<Refusal> cases = {
+        {"no token", 400, [](auto& f) { return f.SubmitTarget(f.Inf("BOB", 1200, "", "NL")); }},
+        {"token not of a token's shape", 403, [](auto& f) { return f.SubmitTarget(f.Inf("BOB", 1200, "7", "NL")); }},
+        {"token signed with another secret", 403,
+         [](auto& f) {
+             const TokenSigner other("another secret, thirty-two bytes");
+             return f.SubmitTarget(f.Inf("BOB", 1200, other.Issue(f.now_.load()), "NL"));
+         }},
+        {"token with its time changed", 403,
+         [](auto& f) {
+             std::string p = f.Token();
+             p[p.find('.') - 1] = p[p.find('.') - 1] == '9' ? '8' : '9';
+             return f.SubmitTarget(f.Inf("BOB", 1200, p, "NL"));
+         }},
+        {"expired token", 403,
+         [](auto& f) {
+             const std::string p = f.Token();
+             f.now_ += kTokenLifetimeSeconds + 1;
+             return f.SubmitTarget(f.Inf("BOB", 1200, p, "NL"));
+         }},
+        {"token from the future", 403,
+         [](auto& f) {
+             const TokenSigner same(kSecret);
+             return f.SubmitTarget(f.Inf("BOB", 1200, same.Issue(f.now_.load() + 3600), "NL"));
+         }},
+        {"another key", 400, [](auto& f) { return f.SubmitTarget(f.Inf("BOB", 1200, f.Token(), "NL", '#')); }},
+        {"empty name", 400, [](auto& f) { return f.SubmitTarget(f.Inf("", 1200, f.Token(), "NL")); }},
+        {"eleven-character name", 400,
+         [](auto& f) { return f.SubmitTarget(f.Inf("ABCDEFGHIJK", 1200, f.Token(), "NL")); }},
+        {"name with markup", 400, [](auto& f) { return f.SubmitTarget(f.Inf("<b>X</b>", 1200, f.Token(), "NL")); }},
+        {"name with a space", 400, [](auto& f) { return f.SubmitTarget(f.Inf("BO B", 1200, f.Token(), "NL")); }},
+        {"name with a UTF-8 letter", 400,
+         [](auto& f) { return f.SubmitTarget(f.Inf("B\xc3\x96" "B", 1200, f.Token(), "NL")); }},
+        {"eleven-character country", 400,
+         [](auto& f) { return f.SubmitTarget(f.Inf("BOB", 1200, f.Token(), "NETHERLANDS")); }},
+        {"country with a dash", 400, [](auto& f) { return f.SubmitTarget(f.Inf("BOB", 1200, f.Token(), "N-L")); }},
+        {"score of 2^31", 400, [](auto& f) { return f.SubmitTarget(f.Inf("BOB", 2147483648LL, f.Token(), "NL")); }},
+        {"huge score", 400,
+         [](auto& f) { return f.SubmitTarget(f.Inf("BOB", 99999999999999LL, f.Token(), "NL")); }},
+        {"negative score", 400, [](auto& f) { return f.SubmitTarget(f.Inf("BOB", -1, f.Token(), "NL")); }},
+        {"inf one symbol short", 400,
+         [](auto& f) {
+             std::string inf = f.Inf("BOB", 1200, f.Token(), "NL");
+             inf.pop_back();
+             return f.SubmitTarget(inf);
+         }},
+        {"inf with a symbol changed", 400,
+         [](auto& f) {
+             std::string inf = f.Inf("BOB", 1200, f.Token(), "NL");
+             inf[3] = inf[3] == 'A' ? 'B' : 'A';  // inside "type=0|"
+             return f.SubmitTarget(inf);
+         }},
+        {"inf in lower case", 400,
+         [](auto& f) {
+             std::string inf = f.Inf("BOB", 1200, f.Token(), "NL");
+             for (char& c : inf) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+             return f.SubmitTarget(inf);
+         }},
+        {"empty inf", 400, [](auto& f) { return f.SubmitTarget(""); }},
+        {"inf of text, not symbols", 400,
+         [](auto& f) { return f.SubmitTarget("type=0|name=BOB|score=1200|key=K|p=" + f.Token() + "|add=|z="); }},
+        {"fields out of order", 400,
+         [](auto& f) {
+             std::string data = "type=0|score=1200|name=BOB|key=" + std::string(1, KP_SCORE_KEY[0]) + "|p=" +
+                                f.Token() + "|add=NL|z=";
+             while (data.size() % 5) data += '0';
+             return f.SubmitTarget(Base32TextEncode(data));
+         }},
+        {"something after z", 400,
+         [](auto& f) {
+             std::string data = "type=0|name=BOB|score=1200|key=" + std::string(1, KP_SCORE_KEY[0]) + "|p=" +
+                                f.Token() + "|add=NL|z=|score=9";
+             while (data.size() % 5) data += '0';
+             return f.SubmitTarget(Base32TextEncode(data));
+         }},
+        {"oversized query", 414, [](auto& f) { return f.SubmitTarget(std::string(4000, 'A')); }},
+        {"query past the HTTP library's limit", 414, [](auto& f) { return f.SubmitTarget(std::string(20000, 'A')); }},
+        {"broken escape", 400, [](auto&) { return std::string("/cgi/version.pl?hs&prg=KelpmoorRaid&inf=%G1"); }},
+        {"inf given twice", 400,
+         [](auto& f) {
+             const std::string inf = f.Inf("BOB", 1200, f.Token(), "NL");
+             return f.SubmitTarget(inf + "&inf=" + inf);
+         }},
+        {"another program", 404,
+         [](auto& f) { return "/cgi/version.pl?hs&prg=Other&inf=" + f.Inf("BOB", 1200, f.Token(), "NL"); }},
+        {"no query", 404, [](auto&) { return std::string("/cgi/version.pl"); }},
+        {"another path", 404, [](auto&) { return std::string("/cgi/other.pl?version&prg=KelpmoorRaid"); }},
+        {"show of another type", 404, [](auto&) { return std::string("/cgi/version.pl?prg=KelpmoorRaid&show&type=1"); }},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto res = Get(c.target(*this));
+        ASSERT_TRUE(res) << "no answer";
+        EXPECT_EQ(res->status, c.status) << res->body;
+        EXPECT_NE(res->body.compare(0, 2, "OK"), 0) << res->body;
+        EXPECT_TRUE(Rows().empty());
+        EXPECT_EQ(Status("/cgi/version.pl?version&prg=KelpmoorRaid"), 200);
+    }
+    // And a good one still goes through.
+    EXPECT_EQ(Status(SubmitTarget(Inf("BOB", 1200, Token(), "NL"))), 200);
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
+TEST_P(Refusals, AReplayedTokenIsRefusedAndTheFirstRowStays) {
+    Start();
+    const std::string p = Token();
+    EXPECT_EQ(Status(SubmitTarget(Inf("FIRST", 500, p, "NL"))), 200);
+    const auto replay = Get(SubmitTarget(Inf("SECOND", 900, p, "DE")));
+    ASSERT_TRUE(replay);
+    EXPECT_EQ(replay->status, 403);
+    EXPECT_EQ(replay->body, "ERR|token used\n");
+    // Still used at the end of its life, and expired after it.
+    now_ += kTokenLifetimeSeconds;
+    EXPECT_EQ(Status(SubmitTarget(Inf("THIRD", 900, p, "DE"))), 403);
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "FIRST");
+}
+
+TEST_P(Refusals, ATokenUsedBeforeARestartStaysUsed) {
+    Start();
+    const std::string p = Token();
+    EXPECT_EQ(Status(SubmitTarget(Inf("FIRST", 500, p, ""))), 200);
+    StopService();
+    store_ = OpenStore();
+    Start();
+    EXPECT_EQ(Status(SubmitTarget(Inf("AGAIN", 500, p, ""))), 403);
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
+TEST_P(Refusals, OneTokenSentByManyClientsAtOnceIsStoredOnce) {
+    Start();
+    const std::string target = SubmitTarget(Inf("RACE", 700, Token(), "NL"));
+    std::vector<std::future<int>> results;
+    for (int i = 0; i < 12; ++i) results.push_back(std::async(std::launch::async, [&] { return Status(target); }));
+    int ok = 0, used = 0;
+    for (auto& r : results) {
+        const int status = r.get();
+        ok += status == 200;
+        used += status == 403;
+    }
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(used, 11);
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
+TEST_P(Service, SubmissionsOverTheRateLimitAreRefusedPerAddress) {
+    Start(/*ratePerMinute=*/3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Status(SubmitTarget(Inf("BOB", 100 + i, Token(), ""))), 200);
+    const std::string p = Token();
+    const auto limited = Get(SubmitTarget(Inf("BOB", 999, p, "")));
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(limited->status, 429);
+    EXPECT_EQ(limited->get_header_value("Retry-After"), "60");
+    EXPECT_EQ(Rows().size(), 3u);
+    // The check and the table are not limited.
+    EXPECT_EQ(Status("/cgi/version.pl?version&prg=KelpmoorRaid"), 200);
+    EXPECT_EQ(Status("/cgi/version.pl?prg=KelpmoorRaid&show&type=0"), 200);
+}
+
+TEST_P(Service, TheTableRanksTheBestHundredAndEscapesEveryStoredText) {
+    // Rows written past the checks (by hand, or by an older server) are
+    // still shown as text, never as markup.
+    std::vector<NewScore> batch;
+    for (int i = 0; i < 105; ++i)
+        batch.push_back({{"P" + std::to_string(i), 1000 + i, "C", 1'700'000'000 + i}, "n" + std::to_string(i), 0});
+    batch.push_back({{"<script>alert(1)</script>", 5000, "\"&'<>", 1'700'000'000}, "evil", 0});
+    batch.push_back({{"TIE", 1104, "LATE", 1'700'000'999}, "tie", 0});
+    store_->AddBatch(batch);
+    Start();
+
+    const auto page = Get("/cgi/version.pl?prg=KelpmoorRaid&show&type=0");
+    ASSERT_TRUE(page);
+    const std::string& html = page->body;
+    EXPECT_EQ(html.find("<script>"), std::string::npos);
+    EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_NE(html.find("&quot;&amp;&#39;&lt;&gt;"), std::string::npos);
+    size_t rows = 0;
+    for (size_t at = html.find("<tr><td"); at != std::string::npos; at = html.find("<tr><td", at + 1)) ++rows;
+    EXPECT_EQ(rows, 100u);
+    // Highest first; of two equal scores the earlier one ranks higher.
+    EXPECT_LT(html.find(">P104<"), html.find(">TIE<"));
+    EXPECT_NE(html.find("<td class=\"rank\">100</td><td class=\"name\">P7</td>"), std::string::npos);
+    EXPECT_EQ(html.find(">P6<"), std::string::npos);
+    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
+
+    const auto json = Get("/api/scores?limit=2");
+    ASSERT_TRUE(json);
+    EXPECT_NE(json->body.find(R"("name":"<script>alert(1)</script>","rank":1)"), std::string::npos) << json->body;
+    EXPECT_NE(json->body.find(R"("name":"P104","rank":2)"), std::string::npos) << json->body;
+    EXPECT_EQ(json->body.find("TIE"), std::string::npos);
+
+    for (const char* bad : {"0", "101", "-1", "abc", "", "1e2"})
+        EXPECT_EQ(Status(std::string("/api/scores?limit=") + bad), 400) << bad;
+    EXPECT_EQ(Status("/api/scores"), 200);
+}
+
+TEST_P(Service, TheEmptyTableSaysSo) {
+    Start();
+    const auto page = Get("/cgi/version.pl?prg=KelpmoorRaid&show&type=0");
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("No scores yet."), std::string::npos);
+    const auto json = Get("/api/scores");
+    ASSERT_TRUE(json);
+    EXPECT_EQ(json->body, "{\"scores\":[]}\n");
+}
+
+TEST_P(Service, ADatabaseWithANewerSchemaIsRefusedAndAnOlderStartIsKept) {
+    store_->AddBatch({{{"KEPT", 10, "", 1}, "kept", 0}});
+    store_.reset();
+    store_ = OpenStore();  // opening again keeps what is there
+    ASSERT_EQ(Rows().size(), 1u);
+    store_.reset();
+    ExecSql("UPDATE schema_version SET version = 2");
+    try {
+        OpenStore();
+        FAIL() << "a newer schema was opened";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("schema version 2, newer than this server's 1"), std::string::npos)
+            << e.what();
+    }
+    ExecSql("UPDATE schema_version SET version = 1");
+    store_ = OpenStore();
+}
+
+std::string StoreName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+INSTANTIATE_TEST_SUITE_P(Stores, Service, ::testing::ValuesIn(StoreKinds()), StoreName);
+INSTANTIATE_TEST_SUITE_P(Stores, Refusals, ::testing::ValuesIn(StoreKinds()), StoreName);
+
+}  // namespace
+}  // namespace kp::scores::test

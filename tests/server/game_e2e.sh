@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# End to end: the real game under Xvfb, pointed with --score-host at a real
+# kelpmoor-scores started here, plays a game, ticks the send box and sends its
+# score; the row must then be in /api/scores and on the table page, which
+# headless Chromium loads (its DOM must hold the row). Screenshots of the
+# page (phone and desktop width) and of the game stay in ARTEFACT_DIR.
+#
+#   game_e2e.sh GAME_BINARY SERVER_BINARY ARTEFACT_DIR
+#
+# Needs Xvfb, xdotool, ImageMagick's import, curl and chromium
+# (scripts/install-deps.sh installs them); without them it is skipped (77).
+set -euo pipefail
+
+game=$(realpath "$1")
+server=$(realpath "$2")
+artefacts=$(realpath -m "$3")
+
+for tool in Xvfb xdotool import curl chromium python3; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (scripts/install-deps.sh installs it)"
+        exit 77
+    fi
+done
+mkdir -p "$artefacts"
+
+work=$(mktemp -d)
+xvfb_pid=
+game_pid=
+server_pid=
+cleanup() {
+    [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
+    [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null || true
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    if [[ -n ${KP_E2E_KEEP:-} ]]; then echo "kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    for log in "$work"/*.log; do [[ -f $log ]] && { echo "--- $log"; tail -n 20 "$log"; }; done
+    exit 1
+}
+
+# The service, on a free loopback port.
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$server" --listen 127.0.0.1:0 --db "sqlite:$work/scores.db" \
+    >"$work/server.log" 2>&1 &
+server_pid=$!
+port=
+for _ in $(seq 100); do
+    port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/server.log")
+    [[ -n $port ]] && break
+    kill -0 "$server_pid" 2>/dev/null || fail "the service ended at start"
+    sleep 0.1
+done
+[[ -n $port ]] || fail "the service did not start listening"
+base="http://127.0.0.1:$port"
+
+# A returning player: the name and country are remembered, so Enter on the
+# game-over screen confirms them; every row of the table holds 10, so any
+# score the game makes enters it. Windowed, quiet. Each line is the game's
+# base-32 text of a value padded to five bytes, which for this alphabet
+# (docs/base32.md) is RFC 4648 base32 without "=".
+mkdir "$work/game"
+python3 - "$work/game/Config.cfg" <<'PY'
+import base64, sys
+def line(text, pad="%"):
+    while len(text) % 5: text += pad
+    return base64.b32encode(text.encode()).decode()
+values = ["false", "false", "false", "NL", "TESTER"]
+for _ in range(10): values += ["ANONYMOUS", "10"]
+with open(sys.argv[1], "w", newline="") as f:
+    for v in values: f.write(line(v) + "\r\n")
+PY
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    sleep 0.1
+done
+exec 3>&-
+[[ -s $work/display ]] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+cd "$work/game"
+SDL_AUDIODRIVER=dummy ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$game" --score-host "127.0.0.1:$port" \
+    >"$work/game.log" 2>&1 &
+game_pid=$!
+window=
+for _ in $(seq 300); do
+    window=$(xdotool search --name '^KelpmoorRaid$' 2>/dev/null | head -n1 || true)
+    [[ -n $window ]] && break
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended at start"
+    sleep 0.1
+done
+[[ -n $window ]] || fail "no game window appeared"
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+
+alive() { kill -0 "$game_pid" 2>/dev/null || fail "the game ended early"; }
+point() {
+    xdotool mousemove --window "$window" "$1" "$2"
+    sleep 0.3
+}
+shot() { import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$artefacts/$1.png"; }
+
+# Splash, main menu, Enter starts a game.
+sleep 0.5
+point 100 100
+xdotool click 1
+sleep 0.6
+xdotool key Return
+sleep 2.5
+alive
+
+# Full speed ahead, weaving up and down through the pickups and firing:
+# with the pilot's seeds this scores well over 100 (so the name panel
+# opens) in 45 seconds of play, through the bonuses of two levels, the
+# pickups and the boss. Should all submarines be lost first, the game-over
+# screen comes by itself, and the steps below do the same there.
+xdotool keydown Right
+for _ in $(seq 30); do
+    xdotool keydown Up
+    sleep 0.5
+    xdotool key ctrl keyup Up
+    sleep 0.25
+    xdotool keydown Down
+    sleep 0.5
+    xdotool key ctrl keyup Down
+    sleep 0.25
+    alive
+done
+xdotool keyup Right
+shot game-playing
+
+# Escape and Yes end the game; the score makes the table, so the game-over
+# screen comes, and after its five seconds the send box can be ticked.
+xdotool key Escape
+sleep 0.6
+point 300 360
+xdotool click 1
+sleep 6
+alive
+point 240 394
+xdotool click 1
+sleep 0.5
+shot game-over-send-ticked
+xdotool key Return
+
+sent=
+for _ in $(seq 100); do
+    grep -q ' submission 200 ' "$work/server.log" && { sent=1; break; }
+    sleep 0.1
+done
+[[ -n $sent ]] || fail "the game's submission was not stored (server log: $(grep -E 'availability|submission' "$work/server.log" | tail -n 3))"
+grep -q ' availability 200 ' "$work/server.log" || fail "the game did not ask for a token first"
+sleep 0.5
+alive
+shot game-high-scores
+
+# The row, in the JSON.
+json=$(curl -sf "$base/api/scores") || fail "no answer from /api/scores"
+echo "$json" >"$artefacts/scores.json"
+score=$(python3 -c '
+import json, sys
+rows = [r for r in json.load(sys.stdin)["scores"] if r["name"] == "TESTER" and r["country"] == "NL"]
+print(rows[0]["score"] if len(rows) == 1 else "")' <<<"$json")
+[[ -n $score ]] || fail "the row is not in /api/scores: $json"
+((score > 10)) || fail "the stored score $score does not beat the table's 10"
+echo "the game sent TESTER, NL, $score"
+
+# The page, in a real browser, at a phone's width and a desktop's.
+chrome() {
+    local profile
+    profile=$(mktemp -d "$work/chromium.XXXXXX")
+    timeout 60 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+        --disable-background-networking --disable-component-update --disable-sync --disable-dev-shm-usage \
+        --user-data-dir="$profile" "$@" 2>>"$work/chromium.log"
+}
+page="$base/cgi/version.pl?prg=KelpmoorRaid&show&type=0"
+chrome --dump-dom "$page" >"$work/dom.html" || fail "chromium could not load the table page"
+grep -q "<td class=\"name\">TESTER</td><td class=\"score\">$score</td><td class=\"country\">NL</td>" "$work/dom.html" ||
+    fail "the page's DOM lacks the row: $(head -c 2000 "$work/dom.html")"
+cp "$work/dom.html" "$artefacts/scores-page-dom.html"
+chrome --screenshot="$artefacts/scores-page-phone.png" --window-size=390,844 --hide-scrollbars "$page" >/dev/null ||
+    fail "no phone screenshot"
+chrome --screenshot="$artefacts/scores-page-desktop.png" --window-size=1280,800 "$page" >/dev/null ||
+    fail "no desktop screenshot"
+for s in phone desktop; do [[ -s $artefacts/scores-page-$s.png ]] || fail "the $s screenshot is empty"; done
+
+# The service stops cleanly.
+kill -TERM "$server_pid"
+status=0
+wait "$server_pid" || status=$?
+server_pid=
+[[ $status == 0 ]] || fail "the service exited with $status on SIGTERM"
+echo "PASS: the game sent its score, and the table shows it (screenshots in $artefacts)"

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The service on PostgreSQL: a throw-away cluster in a temporary folder
+# (Unix socket only, no TCP), the in-process service tests run against it,
+# then two real kelpmoor-scores processes sharing it and one secret file.
+#
+#   postgres_test.sh SERVER_BINARY TEST_BINARY
+#
+# Skipped (exit 77) where PostgreSQL's server is not installed.
+set -euo pipefail
+
+server=$1
+tests=$2
+
+bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1 || true)
+if [[ -z $bindir || ! -x $bindir/initdb ]]; then
+    echo "SKIP: PostgreSQL's server is not installed (scripts/install-deps.sh installs it)"
+    exit 77
+fi
+
+# PostgreSQL refuses to run as root: as root, the cluster runs as the
+# postgres user the package made.
+as_pg=()
+if [[ $(id -u) == 0 ]]; then
+    id postgres >/dev/null 2>&1 || { echo "SKIP: no postgres user to run the cluster as"; exit 77; }
+    as_pg=(runuser -u postgres --)
+fi
+
+work=$(mktemp -d)
+pids=()
+cluster_up=
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    if [[ -n $cluster_up ]]; then "${as_pg[@]}" "$bindir/pg_ctl" -D "$work/pg/data" -m immediate -w stop >/dev/null 2>&1 || true; fi
+    if [[ -n ${KP_PG_KEEP:-} ]]; then echo "kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    for log in "$work"/*.log; do [[ -f $log ]] && { echo "--- $log"; tail -n 30 "$log"; }; done
+    exit 1
+}
+
+chmod 755 "$work"
+# The cluster's own folder: its data, its socket and its log.
+mkdir -p "$work/pg/data" "$work/pg/socket"
+if [[ ${#as_pg[@]} -gt 0 ]]; then chown -R postgres "$work/pg"; fi
+"${as_pg[@]}" "$bindir/initdb" -D "$work/pg/data" -U kelpmoor -A trust --no-sync >"$work/initdb.log" 2>&1 ||
+    fail "initdb failed"
+# No TCP at all; fsync off, the cluster is thrown away afterwards.
+"${as_pg[@]}" "$bindir/pg_ctl" -D "$work/pg/data" -l "$work/pg/postgres.log" -w -t 60 \
+    -o "-c listen_addresses='' -k $work/pg/socket -c fsync=off" start >/dev/null ||
+    fail "the cluster did not start: $(tail -n 20 "$work/pg/postgres.log")"
+cluster_up=1
+url="postgresql://kelpmoor@/postgres?host=$work/pg/socket"
+
+echo "== the service tests against PostgreSQL"
+KP_TEST_POSTGRES_URL=$url "$tests" --gtest_filter='Stores/*/postgresql' --gtest_brief=1 >"$work/gtest.log" 2>&1 ||
+    fail "the service tests failed on PostgreSQL: $(tail -n 40 "$work/gtest.log")"
+grep -q 'PASSED' "$work/gtest.log" || fail "no PostgreSQL test ran"
+tail -n 3 "$work/gtest.log"
+
+echo "== two instances sharing the database and the secret"
+head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$work/secret"
+chmod 600 "$work/secret"
+ports=()
+for n in a b; do
+    "$server" --listen 127.0.0.1:0 --db "$url" --secret-file "$work/secret" --rate-limit 0 >"$work/server-$n.log" 2>&1 &
+    pids+=($!)
+    port=
+    for _ in $(seq 100); do
+        port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/server-$n.log")
+        [[ -n $port ]] && break
+        kill -0 "${pids[-1]}" 2>/dev/null || fail "instance $n ended at start"
+        sleep 0.1
+    done
+    [[ -n $port ]] || fail "instance $n did not start listening"
+    ports+=("$port")
+done
+KP_TEST_SCORE_SERVERS="${ports[*]}" "$tests" --gtest_filter='Cluster.*' >"$work/cluster.log" 2>&1 ||
+    fail "the two-instance test failed: $(tail -n 40 "$work/cluster.log")"
+grep -q '\[  PASSED  \] 2 tests' "$work/cluster.log" || fail "the two-instance tests did not all run: $(tail "$work/cluster.log")"
+
+# Both stop cleanly on SIGTERM.
+for i in 0 1; do
+    kill -TERM "${pids[$i]}"
+    status=0
+    wait "${pids[$i]}" || status=$?
+    [[ $status == 0 ]] || fail "instance $i exited with $status on SIGTERM"
+done
+pids=()
+for n in a b; do
+    grep -q 'stopping on SIGTERM' "$work/server-$n.log" && grep -q ' stopped$' "$work/server-$n.log" ||
+        fail "instance $n did not log a clean stop"
+    ! grep -q "$(cat "$work/secret")" "$work/server-$n.log" || fail "instance $n logged the secret"
+done
+echo "PASS: the service tests on PostgreSQL; two instances take each token once"
