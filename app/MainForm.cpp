@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include <cmath>
+#include <iostream>
 
 #include "engine/ImageLibrary.h"
 
@@ -29,6 +30,12 @@ TMainForm::TMainForm(Platform& platform, std::string dataDir)
 TMainForm::~TMainForm() {
     SpriteEngine_.ClearAll();
     if (MainForm == this) MainForm = nullptr;
+}
+
+void TMainForm::ReportError(const std::string& text) {
+    if (!reportedErrors_.insert(text).second) return;
+    std::cerr << "kelpmoor-raid: " << text << "\n";
+    platform_.ShowMessage(text);
 }
 
 std::string TMainForm::DataPath(const std::string& relative) const {
@@ -104,7 +111,8 @@ void TMainForm::GotoScreen(uint8_t screen) {
 
 void TMainForm::DXTimerTimer(int elapsedTicks) {
     if (!platform_.CanDraw()) return;
-    Keys = platform_.PollDirections();
+    Keys = Pad.AddHeld(platform_.PollDirections());
+    Pad.MovePointer(*this);
     if (TypeDelay != 0) --TypeDelay;
     if (CaretBlink != 0) --CaretBlink;
     CaretTick();

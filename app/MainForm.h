@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "app/GamePad.h"
 #include "app/Random.h"
 #include "app/Timers.h"
 #include "engine/ImageList.h"
@@ -124,6 +126,7 @@ public:
     bool BossActive = false;
     int32_t BossHealth = 0;
     Directions Keys;  // the direction states polled this tick
+    GamePad Pad;      // what the game controllers hold
 
     // ---- start-up, tick, screens (app/)
     void FormCreate();
@@ -145,6 +148,9 @@ public:
     void DrawCentredText(const std::string& text, int size, Rgb color, int y);
     void DrawText(const std::string& text, int size, Rgb color, int x, int y);
     void Terminate() { Terminated = true; }
+    // An error the game does not handle itself reaches the player as a
+    // message, each distinct text once, as the original's default handler did.
+    void ReportError(const std::string& text);
 
     // ---- sound and music (app/Sound.cpp)
     void PlaySound(const std::string& name);
@@ -211,6 +217,7 @@ public:
 private:
     Platform& platform_;
     std::string dataDir_;
+    std::set<std::string> reportedErrors_;
 };
 
 extern TMainForm* MainForm;

@@ -1,7 +1,6 @@
 #include "app/Runner.h"
 
 #include <exception>
-#include <iostream>
 
 namespace kp {
 
@@ -10,10 +9,7 @@ void Runner::Guard(F&& action) {
     try {
         action();
     } catch (const std::exception& e) {
-        if (reported_.insert(e.what()).second) {
-            std::cerr << "kelpmoor-raid: " << e.what() << "\n";
-            platform_.ShowMessage(e.what());
-        }
+        form_.ReportError(e.what());
     }
 }
 
@@ -56,6 +52,10 @@ void Runner::Dispatch(const Event& event) {
                     form_.FormResize();
                 } else if constexpr (std::is_same_v<T, ev::Quit>) {
                     form_.Terminate();
+                } else if constexpr (std::is_same_v<T, ev::PadButton>) {
+                    form_.Pad.Button(form_, e.button, e.down);
+                } else if constexpr (std::is_same_v<T, ev::PadAxis>) {
+                    form_.Pad.Axis(e.axis, e.value);
                 }
             },
             event);

@@ -3,8 +3,6 @@
 // messages and message timers between ticks, and the 10-ms frame tick while
 // the application is active.
 #include <cstdint>
-#include <set>
-#include <string>
 
 #include "app/MainForm.h"
 
@@ -37,7 +35,7 @@ public:
     uint64_t TicksRun() const { return ticksRun_; }
 
     // Errors the game does not handle itself reach the player as a message
-    // (each distinct one once), as the original's default handler did.
+    // (each distinct one once: TMainForm::ReportError).
     template <class F>
     void Guard(F&& action);
 
@@ -47,7 +45,6 @@ private:
     bool active_ = true;
     uint64_t lastTickMs_ = 0;
     uint64_t ticksRun_ = 0;
-    std::set<std::string> reported_;
 };
 
 }  // namespace kp

@@ -4,7 +4,14 @@ namespace kp {
 
 void TMainForm::PlaySound(const std::string& name) {
     if (!GameSound) return;
-    Host().Sound().PlayWave(name);
+    Audio& audio = Host().Sound();
+    // A name the library lacks is an error the game does not handle: shown
+    // once, and the game goes on without that sound.
+    if (!audio.HasWave(name)) {
+        ReportError("the sound \"" + name + "\" is not in the sound library");
+        return;
+    }
+    audio.PlayWave(name);
 }
 
 void TMainForm::StopSound(const std::string& name) {

@@ -1,6 +1,8 @@
 #include "engine/ImageLibrary.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -68,17 +70,28 @@ std::string Lower(std::string s) {
 }  // namespace
 
 uint32_t Crc32(const uint8_t* data, size_t size) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
+    // Eight bytes a step (slicing by 8): the libraries are checked whole at
+    // start-up, before the window shows, so this is on the start-up path.
+    static const std::array<std::array<uint32_t, 256>, 8> table = [] {
+        std::array<std::array<uint32_t, 256>, 8> t{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (uint32_t i = 0; i < 256; ++i)
+            for (size_t k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         return t;
     }();
     uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const uint32_t lo = crc ^ (static_cast<uint32_t>(data[i]) | static_cast<uint32_t>(data[i + 1]) << 8 |
+                                   static_cast<uint32_t>(data[i + 2]) << 16 | static_cast<uint32_t>(data[i + 3]) << 24);
+        crc = table[7][lo & 0xFF] ^ table[6][(lo >> 8) & 0xFF] ^ table[5][(lo >> 16) & 0xFF] ^ table[4][lo >> 24] ^
+              table[3][data[i + 4]] ^ table[2][data[i + 5]] ^ table[1][data[i + 6]] ^ table[0][data[i + 7]];
+    }
+    for (; i < size; ++i) crc = table[0][(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
 
@@ -140,9 +153,13 @@ std::vector<LibraryPicture> ReadImageLibrary(const uint8_t* data, size_t size, c
         const uint8_t* px = in.Bytes(bytes, "pixels");
         if (Crc32(px, bytes) != crc) in.Fail("the pixels of " + named + " do not match their checksum");
         p.pixels.resize(static_cast<size_t>(p.width) * p.height);
-        for (size_t k = 0; k < p.pixels.size(); ++k)
-            p.pixels[k] = static_cast<uint32_t>(px[4 * k]) | static_cast<uint32_t>(px[4 * k + 1]) << 8 |
-                          static_cast<uint32_t>(px[4 * k + 2]) << 16 | static_cast<uint32_t>(px[4 * k + 3]) << 24;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p.pixels.data(), px, bytes);  // the file's byte order already
+        } else {
+            for (size_t k = 0; k < p.pixels.size(); ++k)
+                p.pixels[k] = static_cast<uint32_t>(px[4 * k]) | static_cast<uint32_t>(px[4 * k + 1]) << 8 |
+                              static_cast<uint32_t>(px[4 * k + 2]) << 16 | static_cast<uint32_t>(px[4 * k + 3]) << 24;
+        }
         pictures.push_back(std::move(p));
     }
     if (in.Left() != 0) in.Fail("it has " + std::to_string(in.Left()) + " stray bytes at its end");

@@ -41,7 +41,18 @@ void SpriteEngine::PlaceInLayer(Sprite* sprite, int z) {
 void SpriteEngine::MoveAll(int elapsedTicks) {
     ++passes_;
     const int count = Count();
-    for (int i = 0; i < count && i < Count(); ++i) list_[static_cast<size_t>(i)]->Advance(elapsedTicks);
+    try {
+        for (int i = 0; i < count && i < Count(); ++i) list_[static_cast<size_t>(i)]->Advance(elapsedTicks);
+    } catch (...) {
+        // An error inside a sprite ends the pass early; the engine must still
+        // count it as over, or dead sprites would never be freed again.
+        EndPass();
+        throw;
+    }
+    EndPass();
+}
+
+void SpriteEngine::EndPass() {
     --passes_;
     if (passes_ == 0 && clearPending_) {
         clearPending_ = false;

@@ -45,6 +45,7 @@ private:
     void Unregister(Sprite* sprite);
     void PlaceInLayer(Sprite* sprite, int z);
     void Free(Sprite* sprite);
+    void EndPass();
 
     ImageList& images_;
     std::vector<Sprite*> list_;

@@ -4,7 +4,15 @@
 
 namespace kp {
 
-HeadlessPlatform::HeadlessPlatform(std::unique_ptr<Audio> audio) : audio_(std::move(audio)) {
+namespace {
+WindowPlacement Centred(int width, int height) {
+    return {(HeadlessPlatform::kDesktopWidth - width) / 2, (HeadlessPlatform::kDesktopHeight - height) / 2, width,
+            height, false};
+}
+}  // namespace
+
+HeadlessPlatform::HeadlessPlatform(std::unique_ptr<Audio> audio)
+    : placement_(Centred(kFirstWidth, kFirstHeight)), audio_(std::move(audio)) {
     if (!audio_) audio_ = std::make_unique<RecordingAudio>();
     surface_.SetTextRenderer(&text_);
 }
@@ -12,8 +20,8 @@ HeadlessPlatform::HeadlessPlatform(std::unique_ptr<Audio> audio) : audio_(std::m
 void HeadlessPlatform::ShowWindow(const std::string& caption, int clientWidth, int clientHeight) {
     caption_ = caption;
     shown_ = true;
-    placement_ = {(kDesktopWidth - clientWidth) / 2, (kDesktopHeight - clientHeight) / 2, clientWidth, clientHeight,
-                  false};
+    // Full screen asked for before the window existed: it comes up covering the desktop.
+    if (!fullScreen_) placement_ = Centred(clientWidth, clientHeight);
 }
 
 void HeadlessPlatform::SetFullScreen(bool on) {

@@ -40,6 +40,8 @@ public:
     bool IsMaximized() const override { return !fullScreen_ && placement_.maximized; }
     void RestoreWindow() override { placement_.maximized = false; }
     static constexpr int kDesktopWidth = 1920, kDesktopHeight = 1080;
+    // The size the game's window first asks for.
+    static constexpr int kFirstWidth = 794, kFirstHeight = 600;
 
     void SetCursor(Cursor cursor) override { cursor_ = cursor; }
     Cursor CurrentCursor() const override { return cursor_; }

@@ -23,6 +23,15 @@ struct ShiftState {
     bool shift = false, ctrl = false, alt = false;
 };
 
+// A game controller's buttons and axes, in the layout of the usual pad.
+enum class PadButton {
+    A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
+    DpadUp, DpadDown, DpadLeft, DpadRight
+};
+constexpr int kPadButtonCount = 15;
+enum class PadAxis { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger };
+constexpr int kPadAxisCount = 6;
+
 namespace ev {
 struct KeyDown { int vk; ShiftState shift; };
 struct MouseMove { int x, y; };               // surface pixels
@@ -32,9 +41,11 @@ struct Activate {};
 struct Deactivate {};
 struct Resize {};
 struct Quit {};                              // the process is told to end
+struct PadButton { kp::PadButton button; bool down; };
+struct PadAxis { kp::PadAxis axis; int value; };  // -32768..32767; triggers 0..32767
 }  // namespace ev
 using Event = std::variant<ev::KeyDown, ev::MouseMove, ev::MouseDown, ev::Close, ev::Activate, ev::Deactivate,
-                           ev::Resize, ev::Quit>;
+                           ev::Resize, ev::Quit, ev::PadButton, ev::PadAxis>;
 
 struct WindowPlacement {
     int x = 0, y = 0, width = 0, height = 0;
@@ -80,8 +91,11 @@ public:
     virtual void Flip() = 0;
     virtual bool SaveScreenshot(const std::string& path, std::string& error) = 0;
 
+    // Asked before ShowWindow, the window comes up in full screen.
     virtual void SetFullScreen(bool on) = 0;
     virtual bool IsFullScreen() const = 0;
+    // The window's position and size; before ShowWindow, where it will first
+    // stand (centred on the desktop, 794 by 600).
     virtual WindowPlacement Placement() const = 0;
     virtual void SetPlacement(const WindowPlacement& placement) = 0;
     virtual bool IsMaximized() const = 0;

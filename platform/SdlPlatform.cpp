@@ -4,13 +4,15 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <iostream>
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/CurlHttp.h"
-#include "platform/KeyCodes.h"
 #include "platform/RecordingAudio.h"
+#include "platform/SdlKeys.h"
 #include "platform/SdlWindowIcon.h"
 
 extern char** environ;
@@ -19,45 +21,18 @@ namespace kp {
 
 namespace {
 
-int VirtualKey(const SDL_Keysym& key) {
-    const SDL_Scancode sc = key.scancode;
-    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return vk::Numpad0 + 1 + (sc - SDL_SCANCODE_KP_1);
-    switch (sc) {
-        case SDL_SCANCODE_KP_0: return vk::Numpad0;
-        case SDL_SCANCODE_KP_MULTIPLY: return vk::Multiply;
-        case SDL_SCANCODE_KP_PLUS: return vk::Add;
-        case SDL_SCANCODE_KP_COMMA: return vk::Separator;
-        case SDL_SCANCODE_KP_MINUS: return vk::Subtract;
-        case SDL_SCANCODE_KP_PERIOD: return vk::Decimal;
-        case SDL_SCANCODE_KP_DIVIDE: return vk::Divide;
-        case SDL_SCANCODE_KP_ENTER: return vk::Return;
-        default: break;
+// A machine without a GPU has no render node; asking SDL for an accelerated
+// renderer there only loads a software GL (tens of megabytes) to no use.
+// KP_RENDERER=software or =accelerated overrides the guess.
+bool WorthTryingGpu() {
+    if (const char* forced = std::getenv("KP_RENDERER")) {
+        if (std::strcmp(forced, "software") == 0) return false;
+        if (std::strcmp(forced, "accelerated") == 0) return true;
     }
-    const SDL_Keycode k = key.sym;
-    if (k >= SDLK_a && k <= SDLK_z) return vk::KeyA + (k - SDLK_a);
-    if (k >= SDLK_0 && k <= SDLK_9) return vk::Key0 + (k - SDLK_0);
-    if (k >= SDLK_F1 && k <= SDLK_F12) return vk::F1 + (k - SDLK_F1);
-    switch (k) {
-        case SDLK_BACKSPACE: return vk::Back;
-        case SDLK_TAB: return vk::Tab;
-        case SDLK_RETURN: return vk::Return;
-        case SDLK_ESCAPE: return vk::Escape;
-        case SDLK_SPACE: return vk::Space;
-        case SDLK_LEFT: return vk::Left;
-        case SDLK_UP: return vk::Up;
-        case SDLK_RIGHT: return vk::Right;
-        case SDLK_DOWN: return vk::Down;
-        case SDLK_LSHIFT: case SDLK_RSHIFT: return vk::Shift;
-        case SDLK_LCTRL: case SDLK_RCTRL: return vk::Control;
-        case SDLK_LALT: case SDLK_RALT: return vk::Menu;
-        default: return 0;
-    }
-}
-
-ShiftState CurrentShift() {
-    // Lock keys (NumLock, CapsLock) are not part of the shift state.
-    const SDL_Keymod mod = SDL_GetModState();
-    return {(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & KMOD_ALT) != 0};
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (entry.path().filename().string().starts_with("renderD")) return true;
+    return false;
 }
 
 // Software OpenGL (llvmpipe and friends) costs far more than SDL's own
@@ -77,6 +52,39 @@ bool RendererIsSoftwareGl(SDL_Renderer* renderer) {
            renderer_name.find("Software") != std::string::npos;
 }
 
+std::optional<PadButton> PadButtonOf(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
+        case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
+        case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
+        case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
+        case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
+        case SDL_CONTROLLER_BUTTON_GUIDE: return PadButton::Guide;
+        case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return PadButton::LeftStick;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return PadButton::RightStick;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::LeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::RightShoulder;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DpadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DpadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DpadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DpadRight;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<PadAxis> PadAxisOf(Uint8 axis) {
+    switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX: return PadAxis::LeftX;
+        case SDL_CONTROLLER_AXIS_LEFTY: return PadAxis::LeftY;
+        case SDL_CONTROLLER_AXIS_RIGHTX: return PadAxis::RightX;
+        case SDL_CONTROLLER_AXIS_RIGHTY: return PadAxis::RightY;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return PadAxis::LeftTrigger;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return PadAxis::RightTrigger;
+        default: return std::nullopt;
+    }
+}
+
 }  // namespace
 
 SdlPlatform::SdlPlatform(std::unique_ptr<Audio> audio) : audio_(std::move(audio)) {
@@ -84,9 +92,21 @@ SdlPlatform::SdlPlatform(std::unique_ptr<Audio> audio) : audio_(std::move(audio)
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
-        throw std::runtime_error(std::string("cannot start the display: ") + SDL_GetError());
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) == 0) OpenController();
+    {
+        // The game reads keys, never composed text: X's compose table, which
+        // its input method parses at start-up (tens of milliseconds before
+        // the window can show), is left empty. The user's setting comes back
+        // at once, for the programs the game starts.
+        const char* previous = std::getenv("XCOMPOSEFILE");
+        const std::string saved = previous ? previous : "";
+        setenv("XCOMPOSEFILE", "/dev/null", 1);
+        const int status = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
+        if (previous)
+            setenv("XCOMPOSEFILE", saved.c_str(), 1);
+        else
+            unsetenv("XCOMPOSEFILE");
+        if (status != 0) throw std::runtime_error(std::string("cannot start the display: ") + SDL_GetError());
+    }
     if (!audio_) audio_ = std::make_unique<RecordingAudio>();
     surface_.SetTextRenderer(&text_);
     cursors_ = {SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW), SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND),
@@ -99,19 +119,33 @@ SdlPlatform::~SdlPlatform() {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    if (controller_) SDL_GameControllerClose(controller_);
-    if (joystick_) SDL_JoystickClose(joystick_);
+    for (auto& [id, controller] : controllers_) SDL_GameControllerClose(static_cast<SDL_GameController*>(controller));
     SDL_Quit();
 }
 
-void SdlPlatform::OpenController() {
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-        if (SDL_IsGameController(i)) {
-            controller_ = SDL_GameControllerOpen(i);
-            if (controller_) return;
-        }
+void SdlPlatform::StartControllers() {
+    // Controllers already plugged in announce themselves as added, like
+    // those plugged in later.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        std::fprintf(stderr, "kelpmoor-raid: no game controllers (%s)\n", SDL_GetError());
+}
+
+void SdlPlatform::OpenController(int deviceIndex) {
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (!controller) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    if (controllers_.contains(id)) {
+        SDL_GameControllerClose(controller);
+        return;
     }
-    if (SDL_NumJoysticks() > 0) joystick_ = SDL_JoystickOpen(0);
+    controllers_[id] = controller;
+}
+
+void SdlPlatform::CloseController(int instanceId) {
+    auto it = controllers_.find(instanceId);
+    if (it == controllers_.end()) return;
+    SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
+    controllers_.erase(it);
 }
 
 uint64_t SdlPlatform::NowMs() { return SDL_GetTicks64(); }
@@ -126,10 +160,20 @@ void SdlPlatform::WaitUntil(uint64_t ms) {
     if (ms > now) SDL_Delay(static_cast<Uint32>(ms - now));
 }
 
+WindowPlacement SdlPlatform::Centred(int width, int height) const {
+    SDL_Rect desktop{0, 0, width, height};
+    SDL_GetDisplayBounds(0, &desktop);
+    return {desktop.x + (desktop.w - width) / 2, desktop.y + (desktop.h - height) / 2, width, height, false};
+}
+
 void SdlPlatform::ShowWindow(const std::string& caption, int clientWidth, int clientHeight) {
     caption_ = caption;
-    window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
-                               clientHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+    normal_ = Centred(clientWidth, clientHeight);
+    // Full screen asked for before the window existed (the saved setting) is
+    // where the window first comes up; the centred place is the way back.
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+    if (fullScreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(caption.c_str(), normal_.x, normal_.y, clientWidth, clientHeight, flags);
     if (!window_) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
     if (!iconFile_.empty()) SetWindowIconFromFile(window_, iconFile_);
     // Resizable only so that desktops offer the maximize button, which
@@ -137,14 +181,17 @@ void SdlPlatform::ShowWindow(const std::string& caption, int clientWidth, int cl
     SDL_SetWindowMinimumSize(window_, clientWidth, clientHeight);
     RememberNormalPlacement();
     CreateRenderer();
-    SDL_ShowCursor(SDL_ENABLE);
+    ApplyCursor();
+    StartControllers();
 }
 
 void SdlPlatform::CreateRenderer() {
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer_ && RendererIsSoftwareGl(renderer_)) {
-        SDL_DestroyRenderer(renderer_);
-        renderer_ = nullptr;
+    if (WorthTryingGpu()) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer_ && RendererIsSoftwareGl(renderer_)) {
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+        }
     }
     if (!renderer_) {
         // No real GPU: copy the finished frame straight into the window's
@@ -199,10 +246,23 @@ void SdlPlatform::FlipToFramebuffer() {
                         &surface_.Pixels()[static_cast<size_t>(y) * sw], static_cast<size_t>(sw) * 4);
         if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     } else {
+        // The frame's alpha byte means nothing on screen: read as the
+        // window's own 32-bit format and without blending, SDL scales it with
+        // its fast stretch instead of converting pixel by pixel.
+        const Uint32 format = target->format->format == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888
+                                                                                : SDL_PIXELFORMAT_ARGB8888;
         SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(surface_.Pixels().data()), sw,
-                                                                 sh, 32, sw * 4, SDL_PIXELFORMAT_ARGB8888);
+                                                                 sh, 32, sw * 4, format);
         if (!source) return;
-        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        // Black only where the picture does not reach.
+        const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+        const SDL_Rect bars[] = {{0, 0, target->w, b.y},
+                                 {0, b.y + b.h, target->w, target->h - b.y - b.h},
+                                 {0, b.y, b.x, b.h},
+                                 {b.x + b.w, b.y, target->w - b.x - b.w, b.h}};
+        for (const SDL_Rect& bar : bars)
+            if (bar.w > 0 && bar.h > 0) SDL_FillRect(target, &bar, black);
         SDL_Rect dst{b.x, b.y, b.w, b.h};
         SDL_BlitScaled(source, nullptr, target, &dst);
         SDL_FreeSurface(source);
@@ -268,8 +328,8 @@ void SdlPlatform::SetFullScreen(bool on) {
 }
 
 WindowPlacement SdlPlatform::Placement() const {
+    if (!window_) return Centred(surface_.Width(), surface_.Height());
     WindowPlacement p = normal_;
-    if (!window_) return p;
     const Uint32 flags = SDL_GetWindowFlags(window_);
     if (!fullScreen_ && !(flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN))) {
         SDL_GetWindowPosition(window_, &p.x, &p.y);
@@ -300,11 +360,16 @@ void SdlPlatform::RestoreWindow() {
 
 void SdlPlatform::SetCursor(Cursor cursor) {
     cursor_ = cursor;
-    if (cursor == Cursor::None) {
+    ApplyCursor();
+}
+
+void SdlPlatform::ApplyCursor() {
+    if (cursor_ == Cursor::None) {
         SDL_ShowCursor(SDL_DISABLE);
         return;
     }
-    SDL_SetCursor(static_cast<SDL_Cursor*>(cursors_[static_cast<size_t>(cursor)]));
+    const size_t index = static_cast<size_t>(cursor_);
+    if (index < cursors_.size() && cursors_[index]) SDL_SetCursor(static_cast<SDL_Cursor*>(cursors_[index]));
     SDL_ShowCursor(SDL_ENABLE);
 }
 
@@ -324,11 +389,9 @@ void SdlPlatform::WarpPointer(int x, int y) {
 
 void SdlPlatform::Translate(const SDL_Event& e) {
     switch (e.type) {
-        case SDL_KEYDOWN: {
-            const int code = VirtualKey(e.key.keysym);
-            if (code) events_.push_back(ev::KeyDown{code, CurrentShift()});
+        case SDL_KEYDOWN:
+            if (auto key = TranslateKeyDown(e.key)) events_.push_back(*key);
             break;
-        }
         case SDL_MOUSEMOTION: {
             int x = e.motion.x, y = e.motion.y;
             WindowToSurface(x, y);
@@ -357,9 +420,15 @@ void SdlPlatform::Translate(const SDL_Event& e) {
                 default: break;
             }
             break;
-        case SDL_CONTROLLERDEVICEADDED:
-        case SDL_JOYDEVICEADDED:
-            if (!controller_ && !joystick_) OpenController();
+        case SDL_CONTROLLERDEVICEADDED: OpenController(e.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEREMOVED: CloseController(e.cdevice.which); break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            if (auto button = PadButtonOf(e.cbutton.button))
+                events_.push_back(ev::PadButton{*button, e.type == SDL_CONTROLLERBUTTONDOWN});
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            if (auto axis = PadAxisOf(e.caxis.axis)) events_.push_back(ev::PadAxis{*axis, e.caxis.value});
             break;
         default: break;
     }
@@ -377,6 +446,8 @@ std::optional<Event> SdlPlatform::NextEvent() {
 }
 
 Directions SdlPlatform::PollDirections() {
+    // The keyboard only: controllers arrive as events and the game keeps
+    // their state (app/GamePad).
     SDL_PumpEvents();
     const Uint8* k = SDL_GetKeyboardState(nullptr);
     Directions d;
@@ -384,32 +455,6 @@ Directions SdlPlatform::PollDirections() {
     d.down = k[SDL_SCANCODE_S] || k[SDL_SCANCODE_DOWN] || k[SDL_SCANCODE_KP_2];
     d.left = k[SDL_SCANCODE_A] || k[SDL_SCANCODE_LEFT] || k[SDL_SCANCODE_KP_4];
     d.right = k[SDL_SCANCODE_D] || k[SDL_SCANCODE_RIGHT] || k[SDL_SCANCODE_KP_6];
-    // Dead zone 50 of a range of 1000, as the joystick was set up originally.
-    constexpr int kDeadZone = 32767 / 20;
-    int ax = 0, ay = 0;
-    bool hatUp = false, hatDown = false, hatLeft = false, hatRight = false;
-    if (controller_) {
-        ax = SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTX);
-        ay = SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTY);
-        hatUp = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_DPAD_UP);
-        hatDown = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-        hatLeft = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-        hatRight = SDL_GameControllerGetButton(controller_, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-    } else if (joystick_) {
-        ax = SDL_JoystickGetAxis(joystick_, 0);
-        ay = SDL_JoystickNumAxes(joystick_) > 1 ? SDL_JoystickGetAxis(joystick_, 1) : 0;
-        if (SDL_JoystickNumHats(joystick_) > 0) {
-            const Uint8 hat = SDL_JoystickGetHat(joystick_, 0);
-            hatUp = hat & SDL_HAT_UP;
-            hatDown = hat & SDL_HAT_DOWN;
-            hatLeft = hat & SDL_HAT_LEFT;
-            hatRight = hat & SDL_HAT_RIGHT;
-        }
-    }
-    d.up = d.up || ay < -kDeadZone || hatUp;
-    d.down = d.down || ay > kDeadZone || hatDown;
-    d.left = d.left || ax < -kDeadZone || hatLeft;
-    d.right = d.right || ax > kDeadZone || hatRight;
     return d;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The real game's platform: an SDL2 window presenting the software back
-// buffer through SDL_Renderer, SDL input, the SDL sound device, libcurl and
-// xdg-open.
+// buffer (through SDL_Renderer where a GPU scales it, else straight into the
+// window's framebuffer), SDL input with game controllers, the SDL sound
+// device, libcurl and xdg-open.
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -13,8 +15,6 @@ union SDL_Event;
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
-struct _SDL_GameController;
-struct _SDL_Joystick;
 
 namespace kp {
 
@@ -64,7 +64,11 @@ private:
     void CreateRenderer();
     void CreateTexture();
     void Translate(const ::SDL_Event& e);
-    void OpenController();
+    void StartControllers();
+    void OpenController(int deviceIndex);
+    void CloseController(int instanceId);
+    void ApplyCursor();
+    WindowPlacement Centred(int width, int height) const;
     struct Box {
         int x, y, w, h;
     };
@@ -76,8 +80,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    _SDL_GameController* controller_ = nullptr;
-    _SDL_Joystick* joystick_ = nullptr;
+    std::map<int, void*> controllers_;  // open controllers by joystick instance id
     std::string caption_, title_;
     TextRenderer text_;
     Surface surface_{794, 600};

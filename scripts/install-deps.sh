@@ -11,7 +11,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libopenmpt-dev openmpt123 libcurl4-openssl-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool imagemagick sox python3
+  xvfb xauth xdotool openbox wmctrl imagemagick sox python3
   desktop-file-utils appstream lintian dpkg-dev file x11-utils
   libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev
   postgresql chromium curl wrk

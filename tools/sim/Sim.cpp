@@ -104,6 +104,18 @@ bool* Direction(Directions& d, const std::string& name) {
     throw SimError("bad direction: " + name);
 }
 
+PadButton PadButtonNamed(const std::string& name) {
+    for (int i = 0; i < kPadButtonCount; ++i)
+        if (name == PadButtonName(static_cast<PadButton>(i))) return static_cast<PadButton>(i);
+    throw SimError("bad pad button: " + name);
+}
+
+PadAxis PadAxisNamed(const std::string& name) {
+    for (int i = 0; i < kPadAxisCount; ++i)
+        if (name == PadAxisName(static_cast<PadAxis>(i))) return static_cast<PadAxis>(i);
+    throw SimError("bad pad axis: " + name);
+}
+
 }  // namespace
 
 Sim::Sim(std::string dataDir, std::ostream& out) : dataDir_(std::move(dataDir)), out_(out) {
@@ -257,6 +269,20 @@ bool Sim::Execute(const std::string& rawLine) {
         } else {
             throw SimError("bad http script: " + kind);
         }
+    } else if (cmd == "pad") {
+        // Through the platform's queue, as a controller's events arrive.
+        if (arg(1, "button or axis") == "axis") {
+            const PadAxis axis = PadAxisNamed(arg(2, "axis"));
+            const int value = ToInt(arg(3, "axis value"), "axis value");
+            if (value < -32768 || value > 32767) throw SimError("bad axis value: " + w[3]);
+            platform_->Push(ev::PadAxis{axis, value});
+        } else {
+            const PadButton button = PadButtonNamed(w[1]);
+            const std::string& state = arg(2, "down|up");
+            if (state != "down" && state != "up") throw SimError("bad button state: " + state);
+            platform_->Push(ev::PadButton{button, state == "down"});
+        }
+        runner_->DispatchPending();
     } else if (cmd == "dump") {
         // Anything else that is no UTF-8 is replaced rather than ending the driver.
         out_ << Dump().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
@@ -350,6 +376,15 @@ nlohmann::ordered_json Sim::Dump() {
     j["requests"] = platform_->TakeRequests();
     j["messages"] = platform_->TakeMessages();
     j["exited"] = f.Terminated;
+    const WindowPlacement& saved = f.SavedPlacement;
+    j["savedWindow"] = {{"x", saved.x}, {"y", saved.y}, {"width", saved.width}, {"height", saved.height},
+                        {"maximized", saved.maximized}};
+    nlohmann::ordered_json held = nlohmann::ordered_json::array();
+    for (int i = 0; i < kPadButtonCount; ++i)
+        if (f.Pad.IsDown(static_cast<PadButton>(i))) held.push_back(PadButtonName(static_cast<PadButton>(i)));
+    nlohmann::ordered_json axes = nlohmann::ordered_json::object();
+    for (int i = 0; i < kPadAxisCount; ++i) axes[PadAxisName(static_cast<PadAxis>(i))] = f.Pad.Value(static_cast<PadAxis>(i));
+    j["pad"] = {{"buttons", held}, {"axes", axes}};
     return j;
 }
 
