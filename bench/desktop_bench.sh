@@ -17,32 +17,21 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 game=$(realpath "${1:-$here/build/play/kelpmoor-raid}")
 seconds=${2:-30}
 [[ -x $game ]] || { echo "no game binary at $game (make build-play)"; exit 1; }
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/install-deps.sh)"; exit 1; }
-done
+source "$here/tests/e2e/xsession.sh"
+x_require Xvfb xdotool
 
 work=$(mktemp -d)
-xvfb_pid=
 game_pid=
 holder_pid=
 cleanup() {
     [[ -n $holder_pid ]] && kill "$holder_pid" 2>/dev/null || true
     [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    x_cleanup
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-exec 3>&-
-[[ -s $work/display ]] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+x_start_server
 
 clock_ticks=$(getconf CLK_TCK)
 # utime + stime of a process, in clock ticks.

@@ -14,23 +14,16 @@ set -euo pipefail
 
 game=$1
 
-for tool in Xvfb openbox wmctrl xdotool import identify compare python3; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/install-deps.sh installs it)"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/xsession.sh"
+x_require Xvfb openbox wmctrl xdotool import identify compare python3
 
 screen_w=1280
 screen_h=1024
 work=$(mktemp -d)
-xvfb_pid=
-wm_pid=
 game_pid=
 cleanup() {
     [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
-    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    x_cleanup
     if [[ -n ${KP_E2E_KEEP:-} ]]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -41,40 +34,12 @@ fail() {
     exit 1
 }
 
-# A display number of its own, so parallel runs do not meet.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-exec 3>&-
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-
-# A configuration of its own, so the user's openbox settings never matter.
-mkdir -p "$work/xdg"
-XDG_CONFIG_HOME=$work/xdg openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 100); do
-    wmctrl -m >/dev/null 2>&1 && break
-    sleep 0.1
-done
-wmctrl -m >/dev/null 2>&1 || fail "openbox did not start: $(cat "$work/openbox.log")"
+x_start_server "${screen_w}x${screen_h}"
+x_start_openbox
 
 # Config.cfg in the game's own base-32 text: full screen, music and sound on.
 cd "$work"
-python3 - <<'EOF'
-alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567"
-def encode(text):
-    bits = "".join(f"{b:08b}" for b in text.encode())
-    bits = "0" * (-len(bits) % 5) + bits
-    return "".join(alphabet[int(bits[i:i + 5], 2)] for i in range(0, len(bits), 5))
-with open("Config.cfg", "w", newline="") as f:
-    for value in ("true", "true", "true"):
-        f.write(encode(value) + "\r\n")
-EOF
+kp_write_config Config.cfg true true true
 
 # X libraries keep memory to the end on purpose, so a sanitizer build checks
 # no leaks here.
@@ -83,14 +48,7 @@ game_pid=$!
 
 alive() { kill -0 "$game_pid" 2>/dev/null || fail "the game ended early"; }
 
-window=
-for _ in $(seq 300); do
-    window=$(xdotool search --name '^KelpmoorRaid$' 2>/dev/null | head -n1 || true)
-    [[ -n $window ]] && break
-    alive
-    sleep 0.1
-done
-[[ -n $window ]] || fail "no game window appeared"
+x_wait_window "$game_pid"
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null || true
 
 # Waits until the window has the given size (the window manager answers in

@@ -12,19 +12,14 @@ set -euo pipefail
 game=$1
 source_dir=$2
 
-for tool in Xvfb xdotool import compare identify; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/install-deps.sh installs it)"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/xsession.sh"
+x_require Xvfb xdotool import compare identify
 
 work=$(mktemp -d)
-xvfb_pid=
 game_pid=
 cleanup() {
     [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    x_cleanup
     if [[ -n ${KP_E2E_KEEP:-} ]]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -34,17 +29,7 @@ fail() {
     exit 1
 }
 
-# A display number of its own, so parallel runs do not meet.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-exec 3>&-
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+x_start_server
 
 # The game keeps Config.cfg in its working directory. X libraries keep memory
 # to the end on purpose, so a sanitizer build checks no leaks here.
@@ -52,14 +37,7 @@ cd "$work"
 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$game" >"$work/game.log" 2>&1 &
 game_pid=$!
 
-window=
-for _ in $(seq 300); do
-    window=$(xdotool search --name '^KelpmoorRaid$' 2>/dev/null | head -n1 || true)
-    [[ -n $window ]] && break
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended at start: $(cat "$work/game.log")"
-    sleep 0.1
-done
-[[ -n $window ]] || fail "no game window appeared"
+x_wait_window "$game_pid"
 # No window manager: give the window the keyboard by hand.
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 

@@ -12,19 +12,14 @@ set -euo pipefail
 
 tree=$1
 
-for tool in Xvfb xdotool import identify; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/install-deps.sh installs it)"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/../e2e/xsession.sh"
+x_require Xvfb xdotool import identify
 
 work=$(mktemp -d)
-xvfb_pid=
 game_pid=
 cleanup() {
     [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    x_cleanup
     if [[ -n ${KP_E2E_KEEP:-} ]]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -62,32 +57,15 @@ home=$work/home
 start_dir=$work/start
 mkdir -p "$home" "$start_dir"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-exec 3>&-
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+x_start_server
 
 (
     cd "$start_dir"
-    exec env -u XDG_DATA_HOME HOME="$home" PATH="$prefix/bin:$PATH" DISPLAY=":$(head -n1 "$work/display")" \
-        SDL_AUDIODRIVER=dummy "${command[@]}"
+    exec env -u XDG_DATA_HOME HOME="$home" PATH="$prefix/bin:$PATH" SDL_AUDIODRIVER=dummy "${command[@]}"
 ) >"$work/game.log" 2>&1 &
 game_pid=$!
-export DISPLAY=":$(head -n1 "$work/display")"
 
-window=
-for _ in $(seq 300); do
-    window=$(xdotool search --name '^KelpmoorRaid$' 2>/dev/null | head -n1 || true)
-    [[ -n $window ]] && break
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended at start: $(cat "$work/game.log")"
-    sleep 0.1
-done
-[[ -n $window ]] || fail "no game window appeared"
+x_wait_window "$game_pid"
 sleep 1
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended early: $(cat "$work/game.log")"
 

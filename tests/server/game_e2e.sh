@@ -15,22 +15,17 @@ game=$(realpath "$1")
 server=$(realpath "$2")
 artefacts=$(realpath -m "$3")
 
-for tool in Xvfb xdotool import curl chromium python3; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/install-deps.sh installs it)"
-        exit 77
-    fi
-done
+source "$(dirname "$0")/../e2e/xsession.sh"
+x_require Xvfb xdotool import curl chromium python3
 mkdir -p "$artefacts"
 
 work=$(mktemp -d)
-xvfb_pid=
 game_pid=
 server_pid=
 cleanup() {
     [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
     [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null || true
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    x_cleanup
     wait 2>/dev/null || true
     if [[ -n ${KP_E2E_KEEP:-} ]]; then echo "kept $work"; else rm -rf "$work"; fi
 }
@@ -57,44 +52,19 @@ base="http://127.0.0.1:$port"
 
 # A returning player: the name and country are remembered, so Enter on the
 # game-over screen confirms them; every row of the table holds 10, so any
-# score the game makes enters it. Windowed, quiet. Each line is the game's
-# base-32 text of a value padded to five bytes, which for this alphabet
-# (docs/base32.md) is RFC 4648 base32 without "=".
+# score the game makes enters it. Windowed, quiet.
 mkdir "$work/game"
-python3 - "$work/game/Config.cfg" <<'PY'
-import base64, sys
-def line(text, pad="%"):
-    while len(text) % 5: text += pad
-    return base64.b32encode(text.encode()).decode()
-values = ["false", "false", "false", "NL", "TESTER"]
-for _ in range(10): values += ["ANONYMOUS", "10"]
-with open(sys.argv[1], "w", newline="") as f:
-    for v in values: f.write(line(v) + "\r\n")
-PY
+rows=()
+for _ in $(seq 10); do rows+=(ANONYMOUS 10); done
+kp_write_config "$work/game/Config.cfg" false false false NL TESTER "${rows[@]}"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.1
-done
-exec 3>&-
-[[ -s $work/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+x_start_server
 
 cd "$work/game"
 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$game" --score-host "127.0.0.1:$port" \
     >"$work/game.log" 2>&1 &
 game_pid=$!
-window=
-for _ in $(seq 300); do
-    window=$(xdotool search --name '^KelpmoorRaid$' 2>/dev/null | head -n1 || true)
-    [[ -n $window ]] && break
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended at start"
-    sleep 0.1
-done
-[[ -n $window ]] || fail "no game window appeared"
+x_wait_window "$game_pid"
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 
