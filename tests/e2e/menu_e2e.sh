@@ -17,12 +17,7 @@ x_require Xvfb xdotool import compare identify
 
 work=$(mktemp -d)
 game_pid=
-cleanup() {
-    [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
-    x_cleanup
-    if [[ -n ${KP_E2E_KEEP:-} ]]; then echo "kept $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
+trap x_finish EXIT
 
 fail() {
     echo "FAIL: $*"

@@ -1,6 +1,7 @@
 # Sourced, not run: what every script that drives the real game in a real X
-# server needs. The caller sets `work` (its scratch folder) first, and calls
-# x_cleanup from its EXIT trap, which ends whatever these helpers started.
+# server needs. The caller sets `work` (its scratch folder) first, and its
+# EXIT trap is x_finish, or calls x_cleanup, which ends whatever these
+# helpers started.
 
 # A caller without its own `fail` gets a plain one.
 declare -F fail >/dev/null || fail() {
@@ -23,6 +24,14 @@ x_pids=()
 x_cleanup() {
     local i
     for ((i = ${#x_pids[@]} - 1; i >= 0; i--)); do kill "${x_pids[i]}" 2>/dev/null || true; done
+}
+
+# x_finish: the usual EXIT trap: ends the game (game_pid) and what x_*
+# started, then removes the scratch folder unless KP_E2E_KEEP is set.
+x_finish() {
+    [[ -n ${game_pid:-} ]] && kill "$game_pid" 2>/dev/null || true
+    x_cleanup
+    if [[ -n ${KP_E2E_KEEP:-} ]]; then echo "kept $work"; else rm -rf "$work"; fi
 }
 
 # x_start_server [WIDTHxHEIGHT]: an Xvfb of its own, on a display number it
