@@ -19,10 +19,13 @@ build-test: deps
 	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKP_SANITIZE=ON -DKP_FUZZ=ON -DKP_BENCH=OFF
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 
-# The fuzzers' figures (executions, coverage) are listed after the summary.
+# The fuzzers' figures (executions, coverage) are listed after ctest's
+# summary, whose result line is then repeated so the run still ends with it.
 test: build-test
-	cd $(BUILD_TEST) && rm -rf fuzz-summary && status=0 && { ctest --output-on-failure -j $(JOBS) || status=$$?; } && \
-	  { cat fuzz-summary/*.txt 2>/dev/null || true; } && exit $$status
+	cd $(BUILD_TEST) && rm -rf fuzz-summary ctest-output.log && status=0 && \
+	  { ctest --output-on-failure -j $(JOBS) --output-log ctest-output.log || status=$$?; } && \
+	  { cat fuzz-summary/*.txt 2>/dev/null || true; } && \
+	  { grep -E '^[0-9]+% tests passed' ctest-output.log | tail -n 1 || true; } && exit $$status
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKP_SANITIZE=OFF
