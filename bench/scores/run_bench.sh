@@ -14,6 +14,7 @@
 #
 # Goals: availability >= 10000 requests/s, submissions >= 2000/s, p99 < 20 ms.
 set -euo pipefail
+source "$(dirname "$0")/../../tests/server/service.sh"
 
 build=$(realpath "$1")
 mode=${2:-full}
@@ -48,15 +49,7 @@ start_server() {
     "$server" --listen 127.0.0.1:0 --db "sqlite:$work/scores.db" --rate-limit 0 --threads 64 \
         >>"$work/server.log" 2>&1 &
     server_pid=$!
-    port=
-    local before=$1
-    for _ in $(seq 100); do
-        port=$(tail -n +"$before" "$work/server.log" | sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' | tail -n1)
-        [[ -n $port ]] && return
-        kill -0 "$server_pid" 2>/dev/null || fail "the service ended at start"
-        sleep 0.1
-    done
-    fail "the service did not start listening"
+    wait_for_port "$work/server.log" "$server_pid" "$1"
 }
 log_lines() { [[ -f $work/server.log ]] && wc -l <"$work/server.log" || echo 0; }
 

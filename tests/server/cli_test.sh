@@ -5,6 +5,7 @@
 #
 #   cli_test.sh SERVER_BINARY
 set -euo pipefail
+source "$(dirname "$0")/service.sh"
 
 server=$(realpath "$1")
 work=$(mktemp -d)
@@ -47,13 +48,7 @@ expect_status 1 "cannot open the SQLite database" --listen 127.0.0.1:0 --db sqli
 # Defaults: sqlite:scores.db in the current folder.
 "$server" --listen 127.0.0.1:0 >server.log 2>&1 &
 server_pid=$!
-port=
-for _ in $(seq 100); do
-    port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' server.log)
-    [[ -n $port ]] && break
-    sleep 0.1
-done
-[[ -n $port ]] || fail "the service did not start: $(cat server.log)"
+wait_for_port server.log "$server_pid"
 grep -q 'random secret made for this process' server.log || fail "the log does not say the secret is per process"
 grep -q "SQLite scores.db" server.log || fail "the default database is not scores.db: $(cat server.log)"
 [[ -f scores.db ]] || fail "scores.db was not made in the current folder"

@@ -16,6 +16,7 @@ server=$(realpath "$2")
 artefacts=$(realpath -m "$3")
 
 source "$(dirname "$0")/../e2e/xsession.sh"
+source "$(dirname "$0")/service.sh"
 x_require Xvfb xdotool import curl chromium python3
 mkdir -p "$artefacts"
 
@@ -40,14 +41,7 @@ fail() {
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$server" --listen 127.0.0.1:0 --db "sqlite:$work/scores.db" \
     >"$work/server.log" 2>&1 &
 server_pid=$!
-port=
-for _ in $(seq 100); do
-    port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/server.log")
-    [[ -n $port ]] && break
-    kill -0 "$server_pid" 2>/dev/null || fail "the service ended at start"
-    sleep 0.1
-done
-[[ -n $port ]] || fail "the service did not start listening"
+wait_for_port "$work/server.log" "$server_pid"
 base="http://127.0.0.1:$port"
 
 # A returning player: the name and country are remembered, so Enter on the

@@ -7,6 +7,7 @@
 #
 # Skipped (exit 77) where PostgreSQL's server is not installed.
 set -euo pipefail
+source "$(dirname "$0")/service.sh"
 
 server=$1
 tests=$2
@@ -67,14 +68,7 @@ ports=()
 for n in a b; do
     "$server" --listen 127.0.0.1:0 --db "$url" --secret-file "$work/secret" --rate-limit 0 >"$work/server-$n.log" 2>&1 &
     pids+=($!)
-    port=
-    for _ in $(seq 100); do
-        port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/server-$n.log")
-        [[ -n $port ]] && break
-        kill -0 "${pids[-1]}" 2>/dev/null || fail "instance $n ended at start"
-        sleep 0.1
-    done
-    [[ -n $port ]] || fail "instance $n did not start listening"
+    wait_for_port "$work/server-$n.log" "${pids[-1]}"
     ports+=("$port")
 done
 KP_TEST_SCORE_SERVERS="${ports[*]}" "$tests" --gtest_filter='Cluster.*' >"$work/cluster.log" 2>&1 ||
