@@ -15,6 +15,8 @@ PACKAGES=(
   desktop-file-utils appstream lintian dpkg-dev file x11-utils
   libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev
   postgresql chromium curl wrk
+  libzstd-dev libboost-dev slowhttptest nginx openssl systemd shared-mime-info
+  cage grim chromium-bsu
 )
 
 missing=()
