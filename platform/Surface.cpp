@@ -22,10 +22,12 @@ void Surface::Resize(int width, int height) {
 }
 
 void Surface::Fill(Rgb c) {
+    if (!drawing_) return;
     std::fill(pixels_.begin(), pixels_.end(), 0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b);
 }
 
 void Surface::DrawFrame(const Bitmap& bitmap, int frame, int x, int y, int w, int h) {
+    if (!drawing_) return;
     if (frame < 0 || frame >= bitmap.FrameTotal() || w <= 0 || h <= 0) return;
     if (x >= width_ || y >= height_ || x + w <= 0 || y + h <= 0) return;
     if (w == bitmap.PatternWidth() && h == bitmap.PatternHeight())
@@ -103,7 +105,7 @@ void Surface::BlitScaled(const Bitmap& bitmap, int frame, int x, int y, int w, i
 
 void Surface::DrawText(const std::string& font, int size, Rgb color, int x, int y, const std::string& text) {
     texts_.push_back({text, x, y, size, color});
-    if (!text_ || text.empty()) return;
+    if (!drawing_ || !text_ || text.empty()) return;
     const Bitmap& glyphs = text_->Render(font, size, color, text);
     if (glyphs.Width() > 0) DrawFrame(glyphs, 0, x, y, glyphs.Width(), glyphs.Height());
 }

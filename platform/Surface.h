@@ -32,6 +32,12 @@ public:
     const std::vector<uint32_t>& Pixels() const { return pixels_; }
     uint32_t Pixel(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
 
+    // Switched off, drawing costs next to nothing and leaves the pixels as
+    // they are, for ticks whose picture nobody will see (re-running a game,
+    // frames between two refreshes of the display). Texts are still noted.
+    void SetDrawingEnabled(bool on) { drawing_ = on; }
+    bool DrawingEnabled() const { return drawing_; }
+
     void Fill(Rgb color);
     // Draws a frame of `bitmap` stretched to the rectangle, leaving out its
     // transparent pixels; a frame outside the picture draws nothing.
@@ -60,6 +66,7 @@ private:
     int width_, height_;
     std::vector<uint32_t> pixels_;
     TextRenderer* text_ = nullptr;
+    bool drawing_ = true;
     std::vector<TextRecord> texts_, lastTexts_;
 };
 
