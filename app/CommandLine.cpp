@@ -137,10 +137,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             std::string why;
             if (!ValidScoreHost(result.scoreHost, why))
                 return fail("option --score-host: \"" + result.scoreHost + "\" " + why);
+        } else if (name == "--replay") {
+            std::string file;
+            if (!value(file) || file.empty()) return fail("option --replay needs a replay file");
+            if (!result.replayFile.empty()) return fail("only one replay can be watched at a time");
+            result.replayFile = file;
         } else if (name.rfind("-", 0) == 0 && name.size() > 1) {
             return fail("unknown option " + name);
+        } else if (name.size() > 9 && name.ends_with(".kpreplay")) {
+            // How a file manager hands over a replay it opens with the game.
+            if (!result.replayFile.empty()) return fail("only one replay can be watched at a time");
+            result.replayFile = name;
         } else {
-            return fail("unexpected argument \"" + args[i] + "\" (the game takes only options)");
+            return fail("unexpected argument \"" + args[i] + "\" (the game takes options and a .kpreplay file)");
         }
     }
     // Asking for help or the version never starts the game, whatever else is given.
@@ -150,7 +159,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-    return "Usage: kelpmoor-raid [OPTION]...\n"
+    return "Usage: kelpmoor-raid [OPTION]... [FILE.kpreplay]\n"
            "A side-scrolling underwater shooter.\n"
            "\n"
            "  --data DIR             read Data/ and Music/ from DIR instead of the\n"
@@ -163,6 +172,9 @@ std::string UsageText() {
            "                         start; without it, in the current folder\n"
            "  --score-host HOST[:PORT]\n"
            "                         use this online high-score service for this start\n"
+           "  --replay FILE          watch a recorded game (FILE.kpreplay given alone\n"
+           "                         does the same): Space pauses, Right held fast-\n"
+           "                         forwards, Escape leaves\n"
            "  -h, --help             show this help and exit\n"
            "  -V, --version          show the version and exit\n"
            "\n"

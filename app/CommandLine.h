@@ -14,6 +14,7 @@ struct CommandLine {
     std::optional<bool> fullScreen;  // --fullscreen / --windowed, for this start only
     bool perUserDir = false;         // --user-dir: run in $XDG_DATA_HOME/kelpmoor-raid
     std::string scoreHost;           // --score-host HOST[:PORT]; empty keeps the built-in one
+    std::string replayFile;          // --replay FILE, or a FILE.kpreplay given alone: watch it
     std::string error;               // what was wrong, when action is Error
 };
 

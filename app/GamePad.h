@@ -25,6 +25,8 @@ public:
     // One tick of the right stick moving the pointer.
     void MovePointer(TMainForm& form);
 
+    // Puts a button's state back without the key-down it would send.
+    void SetHeld(PadButton button, bool down) { buttons_[static_cast<size_t>(button)] = down; }
     bool IsDown(PadButton button) const { return buttons_[static_cast<size_t>(button)]; }
     int Value(PadAxis axis) const { return axes_[static_cast<size_t>(axis)]; }
 

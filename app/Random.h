@@ -14,6 +14,9 @@ public:
     // A whole number from 0 to n - 1; 0 when n <= 0.
     int Next(int n);
     uint32_t State() const { return state_; }
+    uint64_t BaseSeed() const { return base_; }
+    // Puts the generator back where it stood.
+    void Restore(uint64_t base, uint32_t state) { base_ = base; state_ = state; }
 
 private:
     uint64_t base_ = 0;

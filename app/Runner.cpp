@@ -1,5 +1,6 @@
 #include "app/Runner.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace kp {
@@ -25,6 +26,7 @@ void Runner::Start() {
 }
 
 void Runner::Dispatch(const Event& event) {
+    if (tap_) tap_->BeforeEvent(event);
     Guard([&] {
         std::visit(
             [&](const auto& e) {
@@ -60,6 +62,7 @@ void Runner::Dispatch(const Event& event) {
             },
             event);
     });
+    if (tap_) tap_->AfterCall();
 }
 
 void Runner::DispatchPending() {
@@ -75,16 +78,28 @@ void Runner::FireTimersUntil(uint64_t ms, bool moveClock) {
         TTimer* due = form_.Timers.NextDue(ms);
         if (!due) break;
         if (moveClock && due->Due() > platform_.NowMs()) platform_.WaitUntil(due->Due());
-        Guard([&] { form_.Timers.Fire(*due); });
+        FireTimer(*due);
         DispatchPending();
     }
     if (moveClock && ms > platform_.NowMs()) platform_.WaitUntil(ms);
 }
 
+void Runner::FireTimer(TTimer& timer) {
+    if (tap_) {
+        const auto& all = form_.Timers.All();
+        tap_->BeforeTimer(static_cast<int>(std::find(all.begin(), all.end(), &timer) - all.begin()));
+    }
+    Guard([&] { form_.Timers.Fire(timer); });
+    if (tap_) tap_->AfterCall();
+}
+
 void Runner::Tick(int elapsedTicks) {
     if (!active_ || !form_.DXTimerEnabled || form_.Terminated) return;
+    const int elapsed = elapsedTicks < 1 ? 1 : elapsedTicks;
     ++ticksRun_;
-    Guard([&] { form_.DXTimerTimer(elapsedTicks < 1 ? 1 : elapsedTicks); });
+    if (tap_) tap_->BeforeTick(elapsed);
+    Guard([&] { form_.DXTimerTimer(elapsed); });
+    if (tap_) tap_->AfterCall();
 }
 
 void Runner::TickIfDue() {

@@ -8,6 +8,17 @@
 
 namespace kp {
 
+// Sees each call the loop makes into the game, before and after it, such as
+// the recorder of replays.
+class RunnerTap {
+public:
+    virtual ~RunnerTap() = default;
+    virtual void BeforeEvent(const Event& event) = 0;
+    virtual void BeforeTimer(int index) = 0;  // index in the form's timer set
+    virtual void BeforeTick(int elapsed) = 0;
+    virtual void AfterCall() = 0;
+};
+
 class Runner {
 public:
     Runner(Platform& platform, TMainForm& form) : platform_(platform), form_(form) {}
@@ -29,6 +40,12 @@ public:
     // Runs a tick if at least 10 ms have passed since the last one.
     void TickIfDue();
 
+    void SetTap(RunnerTap* tap) { tap_ = tap; }
+    // The application's activation as a replay found it, without telling the game.
+    void SetActive(bool active) { active_ = active; }
+    // Fires one timer of the form's set, as the loop does when it is due.
+    void FireTimer(TTimer& timer);
+
     uint64_t LastTickMs() const { return lastTickMs_; }
     void SetLastTickMs(uint64_t ms) { lastTickMs_ = ms; }
     bool Active() const { return active_; }
@@ -42,6 +59,7 @@ public:
 private:
     Platform& platform_;
     TMainForm& form_;
+    RunnerTap* tap_ = nullptr;
     bool active_ = true;
     uint64_t lastTickMs_ = 0;
     uint64_t ticksRun_ = 0;

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -12,6 +13,9 @@
 #include "app/MainForm.h"
 #include "app/Runner.h"
 #include "platform/SdlPlatform.h"
+#include "replay/Recorder.h"
+#include "replay/ReplayStore.h"
+#include "replay/Viewer.h"
 #include "scores/OnlineScores.h"
 #ifdef KP_HAVE_AUDIO
 #include "platform/audio/SdlAudio.h"
@@ -44,10 +48,12 @@ int main(int argc, char** argv) {
         // The data folder is found before the per-user folder is entered, so
         // a relative --data means the folder it was typed in.
         std::string dataDir = options.dataDir.empty() ? kp::FindDataDir(ExecutableDir()) : options.dataDir;
+        std::string replayFile = options.replayFile;
         if (options.perUserDir) {
             std::string why;
             const std::string userDir = kp::PerUserDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), why);
             if (!options.dataDir.empty()) dataDir = kp::AbsoluteFolder(dataDir);
+            if (!replayFile.empty()) replayFile = std::filesystem::absolute(replayFile).string();
             if (userDir.empty() || !kp::EnterDirectory(userDir, why)) throw std::runtime_error("--user-dir: " + why);
         }
         if (!options.scoreHost.empty()) kp::SetScoreServiceHost(options.scoreHost);
@@ -57,11 +63,21 @@ int main(int argc, char** argv) {
 #endif
         kp::SdlPlatform platform(std::move(audio));
         platform.SetIconFile(dataDir + "/Data/kelpmoor-raid.png");
-        kp::TMainForm form(platform, dataDir);
+        if (!replayFile.empty()) return kp::replay::WatchReplay(platform, dataDir, replayFile, std::cerr);
+        // Every game is recorded through this layer and kept beside Config.cfg.
+        kp::replay::ReplayPlatform layer(platform);
+        kp::TMainForm form(layer, dataDir);
         form.StartFullScreen = options.fullScreen;
-        kp::Runner runner(platform, form);
+        kp::Runner runner(layer, form);
+        kp::replay::Recorder recorder(form, layer, dataDir, [](kp::replay::ReplayFile&& file) {
+            std::string error;
+            if (kp::replay::ReplayStore().Save(file, error).empty())
+                std::cerr << "kelpmoor-raid: the replay of this game is lost: " << error << "\n";
+        });
+        runner.SetTap(&recorder);
         runner.Start();
         runner.Run();
+        runner.SetTap(nullptr);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "kelpmoor-raid: " << e.what() << "\n";

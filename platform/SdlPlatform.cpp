@@ -149,7 +149,10 @@ void SdlPlatform::CloseController(int instanceId) {
 }
 
 uint64_t SdlPlatform::NowMs() { return SDL_GetTicks64(); }
-uint64_t SdlPlatform::HighResTicks() { return SDL_GetPerformanceCounter(); }
+// The milliseconds of the clock with a count of the reads made, so reseeds
+// within one millisecond still differ; a replay then needs to note only the
+// milliseconds, which are mostly those of the tick.
+uint64_t SdlPlatform::HighResTicks() { return NowMs() * 1000 + ++highResNudge_; }
 void SdlPlatform::SleepMs(int ms) { if (ms > 0) SDL_Delay(static_cast<Uint32>(ms)); }
 
 void SdlPlatform::WaitUntil(uint64_t ms) {

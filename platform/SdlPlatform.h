@@ -95,6 +95,7 @@ private:
     std::unique_ptr<Audio> audio_;
     std::vector<void*> cursors_;
     std::string iconFile_;
+    uint64_t highResNudge_ = 0;
 };
 
 }  // namespace kp

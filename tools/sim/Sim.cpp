@@ -1,12 +1,16 @@
 #include "tools/sim/Sim.h"
 
 #include <charconv>
+#include <iostream>
 #include <istream>
 #include <map>
 #include <ostream>
 #include <sstream>
 
 #include "app/StateFields.h"
+#include "replay/Player.h"
+#include "replay/ReplayStore.h"
+#include "replay/Verify.h"
 #include "platform/Cp1252.h"
 #include "platform/KeyCodes.h"
 #ifdef KP_HAVE_AUDIO
@@ -124,11 +128,23 @@ Sim::Sim(std::string dataDir, std::ostream& out) : dataDir_(std::move(dataDir)),
     audio = std::make_unique<HeadlessAudio>();
 #endif
     platform_ = std::make_unique<HeadlessPlatform>(std::move(audio));
-    form_ = std::make_unique<TMainForm>(*platform_, dataDir_);
-    runner_ = std::make_unique<Runner>(*platform_, *form_);
+    layer_ = std::make_unique<replay::ReplayPlatform>(*platform_);
+    form_ = std::make_unique<TMainForm>(*layer_, dataDir_);
+    runner_ = std::make_unique<Runner>(*layer_, *form_);
+    // Every game is kept beside Config.cfg, as the game keeps them.
+    recorder_ = std::make_unique<replay::Recorder>(
+        *form_, *layer_, dataDir_, [this](replay::ReplayFile&& file) {
+            std::string error;
+            const std::string path = replay::ReplayStore().Save(file, error);
+            if (!path.empty()) lastReplay_ = path;
+            else std::cerr << "kelpmoor-sim: the replay is lost: " << error << "\n";
+        });
+    runner_->SetTap(recorder_.get());
 }
 
 Sim::~Sim() {
+    runner_->SetTap(nullptr);
+    recorder_.reset();
     runner_.reset();
     form_.reset();
 }
@@ -153,7 +169,9 @@ void Sim::RunTicks(int count, int elapsed) {
         if (pilot_) {
             std::vector<int> keys;
             pilotBrain_.Decide(*form_, platform_->HeldDirections(), keys);
-            for (int k : keys) runner_->Dispatch(ev::KeyDown{k, ShiftState{false, k == vk::Control, false}});
+            // Through the platform's queue, as a player's keys come.
+            for (int k : keys) platform_->Push(ev::KeyDown{k, ShiftState{false, k == vk::Control, false}});
+            runner_->DispatchPending();
         }
         runner_->Tick(elapsed);
         runner_->DispatchPending();
@@ -236,9 +254,11 @@ bool Sim::Execute(const std::string& rawLine) {
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(0, 1);
         while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) value.pop_back();
         if (name == "Edit1" || name == "Edit2") {
+            recorder_->MarkAltered();
             (name == "Edit1" ? form_->Edit1 : form_->Edit2).Text = value;
             return true;
         }
+        recorder_->MarkAltered();
         const StateField* f = GameStateFields().Find(name);
         if (!f) throw SimError("unknown value: " + name);
         if (!f->set(*form_, value)) throw SimError("bad value for " + name + ": " + value);
@@ -246,6 +266,7 @@ bool Sim::Execute(const std::string& rawLine) {
         const std::string& name = arg(1, "class");
         auto it = SpriteSpawners().find(name);
         if (it == SpriteSpawners().end()) throw SimError("unknown sprite class: " + name);
+        recorder_->MarkAltered();
         const bool hasPos = w.size() >= 4;
         const double x = hasPos ? ToReal(w[2], "x") : 0, y = hasPos ? ToReal(w[3], "y") : 0;
         it->second(*form_, hasPos, x, y);
@@ -283,6 +304,8 @@ bool Sim::Execute(const std::string& rawLine) {
             platform_->Push(ev::PadButton{button, state == "down"});
         }
         runner_->DispatchPending();
+    } else if (cmd == "replay") {
+        PlayReplay(arg(1, "file"));
     } else if (cmd == "dump") {
         // Anything else that is no UTF-8 is replaced rather than ending the driver.
         out_ << Dump().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
@@ -294,6 +317,28 @@ bool Sim::Execute(const std::string& rawLine) {
         throw SimError("unknown command: " + cmd);
     }
     return true;
+}
+
+void Sim::PlayReplay(const std::string& path) {
+    replay::ReplayFile file;
+    try {
+        file = replay::Load(path);
+    } catch (const replay::ReplayError& e) {
+        throw SimError("replay " + path + ": " + e.what());
+    }
+    // The replay's game is not a new game to record.
+    runner_->SetTap(nullptr);
+    std::string failure;
+    {
+        replay::Player player(*form_, *runner_, *layer_, file);
+        if (player.Begin())
+            while (player.Step()) {
+            }
+        failure = player.Failure();
+    }
+    runner_->SetTap(recorder_.get());
+    runner_->DispatchPending();
+    if (!failure.empty()) throw SimError("replay " + path + ": " + failure);
 }
 
 int Sim::RunScript(std::istream& script, std::ostream& errors) {
@@ -385,6 +430,7 @@ nlohmann::ordered_json Sim::Dump() {
     nlohmann::ordered_json axes = nlohmann::ordered_json::object();
     for (int i = 0; i < kPadAxisCount; ++i) axes[PadAxisName(static_cast<PadAxis>(i))] = f.Pad.Value(static_cast<PadAxis>(i));
     j["pad"] = {{"buttons", held}, {"axes", axes}};
+    j["replay"] = lastReplay_.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(lastReplay_);
     return j;
 }
 

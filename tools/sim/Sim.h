@@ -11,6 +11,8 @@
 #include "app/MainForm.h"
 #include "app/Runner.h"
 #include "platform/HeadlessPlatform.h"
+#include "replay/Recorder.h"
+#include "replay/ReplayPlatform.h"
 #include "tools/sim/Pilot.h"
 
 namespace kp {
@@ -35,6 +37,10 @@ public:
     TMainForm& Form();
     HeadlessPlatform& Host() { return *platform_; }
     void EnsureStarted();
+    // Plays a replay file into the game (the `replay` command).
+    void PlayReplay(const std::string& path);
+    // Where the last game's replay was kept, or empty.
+    const std::string& LastReplay() const { return lastReplay_; }
 
 private:
     void RunTicks(int count, int elapsed);
@@ -42,12 +48,15 @@ private:
     std::string dataDir_;
     std::ostream& out_;
     std::unique_ptr<HeadlessPlatform> platform_;
+    std::unique_ptr<replay::ReplayPlatform> layer_;
     std::unique_ptr<TMainForm> form_;
     std::unique_ptr<Runner> runner_;
     bool started_ = false;
     bool pilot_ = false;
     uint64_t seed_ = 1;
     Pilot pilotBrain_;
+    std::unique_ptr<replay::Recorder> recorder_;
+    std::string lastReplay_;
 };
 
 }  // namespace kp

@@ -1,21 +1,28 @@
 // kelpmoor-sim [--data DIR] [SCRIPT]: runs the game headless from a script.
+// kelpmoor-sim [--data DIR] --verify FILE: re-runs a replay and says whether
+// it ends as recorded.
 #include <SDL.h>
 
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "replay/Verify.h"
 #include "tools/sim/Sim.h"
 
 int main(int argc, char** argv) {
     std::string dataDir;
     std::string scriptPath;
+    std::string verifyPath;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--data" && i + 1 < argc) {
             dataDir = argv[++i];
+        } else if (a == "--verify" && i + 1 < argc) {
+            verifyPath = argv[++i];
         } else if (a == "--help" || a == "-h") {
-            std::cout << "usage: kelpmoor-sim [--data DIR] [SCRIPT]\n";
+            std::cout << "usage: kelpmoor-sim [--data DIR] [SCRIPT]\n"
+                         "       kelpmoor-sim [--data DIR] --verify REPLAY\n";
             return 0;
         } else if (scriptPath.empty()) {
             scriptPath = a;
@@ -29,6 +36,23 @@ int main(int argc, char** argv) {
         dataDir = base ? base : ".";
         SDL_free(base);
         if (dataDir.size() > 1 && dataDir.back() == '/') dataDir.pop_back();
+    }
+    if (!verifyPath.empty()) {
+        if (!scriptPath.empty()) {
+            std::cerr << "kelpmoor-sim: --verify takes no script\n";
+            return 2;
+        }
+        // Status 0 only for a replay that ends exactly as recorded; 1 when it
+        // runs but ends otherwise; 2 when it cannot be read or run here.
+        kp::replay::VerifyOptions options;
+        options.dataDir = dataDir;
+        const kp::replay::Verdict v = kp::replay::VerifyFile(verifyPath, options);
+        std::cout << kp::replay::VerdictJson(v) << std::endl;
+        using R = kp::replay::Verdict::Refusal;
+        if (v.match) return 0;
+        if (v.refusal == R::Desync || v.refusal == R::Score) return 1;
+        std::cerr << "kelpmoor-sim: " << verifyPath << ": " << v.reason << "\n";
+        return 2;
     }
     try {
         kp::Sim sim(dataDir, std::cout);

@@ -1,0 +1,157 @@
+#include "replay/GameState.h"
+
+#include <bit>
+#include <charconv>
+#include <cstdio>
+#include <set>
+
+#include "app/StateFields.h"
+#include "replay/InputStream.h"
+#include "replay/ReplayFile.h"
+
+namespace kp::replay {
+
+namespace {
+
+// Values of the viewer's desktop and speakers, not of the game: a replay
+// watched in a window must still match one recorded in full screen.
+bool BelongsToDesktop(const std::string& name) { return name == "GameFullScreen" || name == "SongOrder"; }
+
+std::string Text(const FieldValue& v) {
+    return std::visit(
+        [](const auto& x) -> std::string {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+                return x;
+            } else if constexpr (std::is_same_v<T, bool>) {
+                return x ? "true" : "false";
+            } else if constexpr (std::is_same_v<T, double>) {
+                char buf[40];
+                const auto r = std::to_chars(buf, buf + sizeof buf, x);  // shortest text that reads back exactly
+                return std::string(buf, r.ptr);
+            } else {
+                return std::to_string(x);
+            }
+        },
+        v);
+}
+
+int ParseSmall(const std::string& text, int lo, int hi, const std::string& name) {
+    int v = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || p != text.data() + text.size() || v < lo || v > hi)
+        throw ReplayError("the start state holds a bad value for " + name);
+    return v;
+}
+
+class Hasher {
+public:
+    void Bytes(const void* p, size_t n) { h_ = Fnv1a(std::string_view(static_cast<const char*>(p), n), h_); }
+    void Str(const std::string& s) {
+        U64(s.size());
+        Bytes(s.data(), s.size());
+    }
+    void U64(uint64_t v) { Bytes(&v, sizeof v); }
+    void F64(double v) { U64(std::bit_cast<uint64_t>(v)); }
+    uint64_t Value() const { return h_; }
+
+private:
+    uint64_t h_ = 0xcbf29ce484222325ull;
+};
+
+}  // namespace
+
+NamedValues TakeValues(const TMainForm& form) {
+    NamedValues out;
+    for (const StateField& f : GameStateFields().All())
+        if (!BelongsToDesktop(f.name)) out.emplace_back(f.name, Text(f.get(form)));
+    out.emplace_back("Edit1", form.Edit1.Text);
+    out.emplace_back("Edit2", form.Edit2.Text);
+    for (const TTimer* t : form.Timers.All())
+        out.emplace_back("timer:" + t->Name(), std::string(t->Enabled() ? "1," : "0,") + std::to_string(t->Interval()));
+    for (int i = 0; i < kPadButtonCount; ++i)
+        out.emplace_back(std::string("pad:") + PadButtonName(static_cast<PadButton>(i)),
+                         form.Pad.IsDown(static_cast<PadButton>(i)) ? "1" : "0");
+    for (int i = 0; i < kPadAxisCount; ++i)
+        out.emplace_back(std::string("pad:") + PadAxisName(static_cast<PadAxis>(i)),
+                         std::to_string(form.Pad.Value(static_cast<PadAxis>(i))));
+    return out;
+}
+
+void PutValues(TMainForm& form, const NamedValues& values) {
+    for (const auto& [name, value] : values) {
+        if (name == "Edit1" || name == "Edit2") {
+            (name == "Edit1" ? form.Edit1 : form.Edit2).Text = value;
+            continue;
+        }
+        if (name.starts_with("timer:")) {
+            TTimer* timer = nullptr;
+            for (TTimer* t : form.Timers.All())
+                if ("timer:" + t->Name() == name) timer = t;
+            const size_t comma = value.find(',');
+            if (!timer || comma == std::string::npos) throw ReplayError("the start state holds an unknown timer " + name);
+            timer->SetInterval(ParseSmall(value.substr(comma + 1), 0, 1 << 30, name));
+            timer->SetEnabled(ParseSmall(value.substr(0, comma), 0, 1, name) == 1);
+            continue;
+        }
+        if (name.starts_with("pad:")) {
+            const std::string part = name.substr(4);
+            bool found = false;
+            for (int i = 0; i < kPadButtonCount && !found; ++i)
+                if (part == PadButtonName(static_cast<PadButton>(i))) {
+                    form.Pad.SetHeld(static_cast<PadButton>(i), ParseSmall(value, 0, 1, name) == 1);
+                    found = true;
+                }
+            for (int i = 0; i < kPadAxisCount && !found; ++i)
+                if (part == PadAxisName(static_cast<PadAxis>(i))) {
+                    form.Pad.Axis(static_cast<PadAxis>(i), ParseSmall(value, -32768, 32767, name));
+                    found = true;
+                }
+            if (!found) throw ReplayError("the start state holds an unknown controller part " + name);
+            continue;
+        }
+        const StateField* f = BelongsToDesktop(name) ? nullptr : GameStateFields().Find(name);
+        if (!f) throw ReplayError("the start state holds an unknown value " + name);
+        if (!f->set(form, value)) throw ReplayError("the start state holds a bad value for " + name);
+    }
+}
+
+uint64_t StateHash(const TMainForm& form) {
+    Hasher h;
+    for (const auto& [name, value] : TakeValues(form)) {
+        h.Str(name);
+        h.Str(value);
+    }
+    h.U64(form.Rng.BaseSeed());
+    h.U64(form.Rng.State());
+    const SpriteEngine& e = form.SpriteEngine_;
+    h.U64(static_cast<uint64_t>(e.Count()));
+    SpriteFields extra;
+    for (int i = 0; i < e.Count(); ++i) {
+        const Sprite& s = *e.At(i);
+        h.Str(s.ClassName());
+        h.Str(s.Image ? s.Image->name : std::string());
+        h.F64(s.X);
+        h.F64(s.Y);
+        h.U64(static_cast<uint64_t>(static_cast<int64_t>(s.Z())));
+        h.U64(static_cast<uint64_t>(static_cast<int64_t>(s.Width)));
+        h.U64(static_cast<uint64_t>(static_cast<int64_t>(s.Height)));
+        h.U64((s.Visible ? 1u : 0u) | (s.Collides ? 2u : 0u) | (s.Killed() ? 4u : 0u));
+        h.U64(static_cast<uint64_t>(static_cast<int64_t>(s.CurrentFrame())));
+        extra.clear();
+        s.ExtraFields(extra);
+        for (const auto& [name, value] : extra) {
+            h.Str(name);
+            h.F64(value);
+        }
+    }
+    return h.Value();
+}
+
+std::string HashText(uint64_t hash) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(hash));
+    return buf;
+}
+
+}  // namespace kp::replay

@@ -1,0 +1,173 @@
+#include "replay/Verify.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "app/MainForm.h"
+#include "app/Runner.h"
+#include "platform/HeadlessPlatform.h"
+#include "replay/GameState.h"
+#include "replay/Player.h"
+#include "replay/ReplayPlatform.h"
+
+namespace kp::replay {
+
+namespace {
+
+// Sound that plays nothing and keeps nothing: a re-run makes many thousands
+// of requests nobody hears.
+class SilentAudio final : public Audio {
+public:
+    bool LoadWaves(const std::string&, std::string&) override { return true; }
+    bool HasWave(const std::string&) const override { return true; }
+    void PlayWave(const std::string&) override {}
+    void StopWave(const std::string&) override {}
+    void StopAllWaves() override {}
+    int SongLoadFromFile(const std::string&) override { return 1; }
+    void SongPlay(int) override {}
+    int SongGetOrder(int) override { return 0; }
+    void SongFree(int) override {}
+};
+
+uint64_t HashFile(const std::string& path, uint64_t h) {
+    h = Fnv1a(path.substr(path.find_last_of('/') + 1), h);
+    std::ifstream in(path, std::ios::binary);
+    std::string chunk(1 << 16, '\0');
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        h = Fnv1a(std::string_view(chunk.data(), static_cast<size_t>(in.gcount())), h);
+    }
+    return h;
+}
+
+Verdict Refuse(Verdict v, Verdict::Refusal why, std::string reason) {
+    v.match = false;
+    v.refusal = why;
+    v.reason = std::move(reason);
+    return v;
+}
+
+}  // namespace
+
+uint64_t DataFingerprint(const std::string& dataDir) {
+    static std::mutex lock;
+    static std::map<std::string, uint64_t> known;
+    std::lock_guard<std::mutex> hold(lock);
+    if (auto it = known.find(dataDir); it != known.end()) return it->second;
+    const std::string base = dataDir.empty() ? std::string() : dataDir + "/";
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const char* file : {"Data/GraphicsMenu.dxg", "Data/GraphicsMain.dxg", "Data/Sound.dxw"})
+        h = HashFile(base + file, h);
+    known[dataDir] = h;
+    return h;
+}
+
+Verdict Verify(std::string_view bytes, const VerifyOptions& options) {
+    Verdict v;
+    try {
+        v.file = Decode(bytes);
+    } catch (const ReplayError& e) {
+        return Refuse(v, Verdict::Refusal::Damaged, e.what());
+    }
+    const ReplayFile& f = v.file;
+    v.score = f.end.score;
+    v.level = f.end.level;
+    v.ticks = f.end.ticks;
+    v.hash = f.end.endHash;
+    if (f.gameVersion != KP_VERSION || f.rulesVersion != kRulesVersion)
+        return Refuse(v, Verdict::Refusal::Version,
+                      "the replay was made by version " + f.gameVersion + " (rules " + std::to_string(f.rulesVersion) +
+                          "); this is version " KP_VERSION " (rules " + std::to_string(kRulesVersion) + ")");
+    if (f.dataFingerprint != DataFingerprint(options.dataDir))
+        return Refuse(v, Verdict::Refusal::Data, "the replay was made with other game data (pictures or sounds)");
+    if (f.Altered())
+        return Refuse(v, Verdict::Refusal::Altered,
+                      "the replay's game was changed by test commands (set, spawn) and proves nothing");
+    if (f.end.ticks > options.maxTicks)
+        return Refuse(v, Verdict::Refusal::Limits, "the replay is longer than " + std::to_string(options.maxTicks) + " ticks");
+
+    HeadlessPlatform host(std::make_unique<SilentAudio>());
+    host.BackBuffer().SetDrawingEnabled(false);
+    ReplayPlatform layer(host);
+    TMainForm form(layer, options.dataDir);
+    Runner runner(layer, form);
+    runner.Start();
+    runner.DispatchPending();
+    Player player(form, runner, layer, f);
+    v.readable = player.Begin();
+    while (!player.Done()) {
+        player.Step();
+        if (player.Ticks() > options.maxTicks) break;
+    }
+    v.score = form.Score;
+    v.level = form.Level;
+    v.ticks = player.Ticks();
+    v.hash = player.Done() && player.Failure().empty() ? player.EndHash() : StateHash(form);
+    v.firstDiff = player.FirstDiff();
+    if (player.Ticks() > options.maxTicks)
+        return Refuse(v, Verdict::Refusal::Limits, "the replay runs past " + std::to_string(options.maxTicks) + " ticks");
+    if (!player.Failure().empty()) {
+        if (!v.firstDiff) v.firstDiff = player.Ticks() / kCheckpointTicks + 1;
+        return Refuse(v, Verdict::Refusal::Desync, player.Failure());
+    }
+    if (v.firstDiff)
+        return Refuse(v, Verdict::Refusal::Desync, "the game drifted from the recording at checkpoint " +
+                                                       std::to_string(*v.firstDiff) + " (tick " +
+                                                       std::to_string(*v.firstDiff * kCheckpointTicks) + ")");
+    if (v.ticks != f.end.ticks || v.hash != f.end.endHash) {
+        v.firstDiff = static_cast<uint32_t>(f.end.checkpoints.size()) + 1;
+        return Refuse(v, Verdict::Refusal::Desync, "the game ended otherwise than recorded");
+    }
+    if (v.score != f.end.score || v.level != f.end.level)
+        return Refuse(v, Verdict::Refusal::Score, "the replay reaches " + std::to_string(v.score) + " points, not the " +
+                                                      std::to_string(f.end.score) + " it claims");
+    v.match = true;
+    v.refusal = Verdict::Refusal::None;
+    return v;
+}
+
+Verdict VerifyFile(const std::string& path, const VerifyOptions& options) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Verdict v;
+        return Refuse(v, Verdict::Refusal::Damaged, "cannot open " + path);
+    }
+    std::string bytes(kMaxFileBytes + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return Verify(bytes, options);
+}
+
+const char* RefusalName(Verdict::Refusal r) {
+    switch (r) {
+        case Verdict::Refusal::None: return "none";
+        case Verdict::Refusal::Damaged: return "damaged";
+        case Verdict::Refusal::Version: return "version";
+        case Verdict::Refusal::Data: return "data";
+        case Verdict::Refusal::Altered: return "altered";
+        case Verdict::Refusal::Desync: return "desync";
+        case Verdict::Refusal::Score: return "score";
+        case Verdict::Refusal::Limits: return "limits";
+    }
+    return "damaged";
+}
+
+std::string VerdictJson(const Verdict& v) {
+    nlohmann::ordered_json j;
+    j["score"] = v.score;
+    j["level"] = v.level;
+    j["ticks"] = v.ticks;
+    j["hash"] = HashText(v.hash);
+    j["match"] = v.match;
+    if (!v.match) {
+        if (v.firstDiff) j["firstDiff"] = *v.firstDiff;
+        j["refusal"] = RefusalName(v.refusal);
+        j["reason"] = v.reason;
+    }
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace kp::replay
