@@ -90,7 +90,7 @@ Verdict Verify(std::string_view bytes, const VerifyOptions& options) {
         return Refuse(v, Verdict::Refusal::Limits, "the replay is longer than " + std::to_string(options.maxTicks) + " ticks");
 
     HeadlessPlatform host(std::make_unique<SilentAudio>());
-    host.BackBuffer().SetDrawingEnabled(false);
+    host.BackBuffer().SetDrawingEnabled(options.draw);
     ReplayPlatform layer(host);
     TMainForm form(layer, options.dataDir);
     Runner runner(layer, form);

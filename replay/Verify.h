@@ -32,6 +32,7 @@ struct Verdict {
 struct VerifyOptions {
     std::string dataDir;              // holds Data/ (and Music/) as the game finds them
     uint32_t maxTicks = kMaxTicks;    // longer replays are refused as over the limits
+    bool draw = false;                // compose every picture too (drawing must change nothing)
 };
 
 // The data the game loads and the replay depends on: pictures (collisions

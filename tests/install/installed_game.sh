@@ -46,7 +46,19 @@ grep -q 'unknown option --no-such-option' "$work/bad.log" || fail "unclear messa
 # The desktop entry's command, with $HOME scratch and XDG_DATA_HOME unset,
 # started from a folder of its own that must stay empty.
 exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/applications/kelpmoor-raid.desktop")
+# Started from the menu there is no file: its field code goes, as a desktop drops it.
+[[ $exec_line == *" %f" ]] || fail "the desktop entry takes no replay file: $exec_line"
+exec_line=${exec_line% %f}
 read -r -a command <<<"$exec_line"
+
+# A replay file is a type of its own that opens with the game.
+grep -qx 'MimeType=application/x-kelpmoor-replay;' "$prefix/share/applications/kelpmoor-raid.desktop" ||
+    fail "the desktop entry does not open replays"
+if command -v update-mime-database >/dev/null; then
+    update-mime-database "$prefix/share/mime" || fail "update-mime-database"
+    grep -q '\*\.kpreplay' "$prefix/share/mime/globs2" || fail "the replay type has no *.kpreplay glob"
+    grep -q 'KPREPLAY' <(strings "$prefix/share/mime/mime.cache") || fail "the replay type has no magic"
+fi
 [[ ${command[0]} == kelpmoor-raid ]] || fail "the desktop entry runs ${command[0]}"
 home=$work/home
 start_dir=$work/start

@@ -43,6 +43,7 @@ expected=(
     usr/share/kelpmoor-raid/Music/2.xm
     usr/share/kelpmoor-raid/Music/3.xm
     usr/share/applications/kelpmoor-raid.desktop
+    usr/share/mime/packages/kelpmoor-raid-replay.xml
     usr/share/icons/hicolor/scalable/apps/kelpmoor-raid.svg
     "$metainfo"
     usr/share/man/man6/kelpmoor-raid.6.gz

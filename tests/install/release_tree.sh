@@ -20,4 +20,4 @@ if [[ ! -f $tree/CMakeCache.txt ]] || ! grep -q '^KP_SANITIZE:BOOL=OFF' "$tree/C
 fi
 # The game's build makes everything an installation holds; the screenshots
 # are for the metadata check.
-cmake --build "$tree" -j "$(nproc)" --target kelpmoor-raid kp_screenshots
+cmake --build "$tree" -j "$(nproc)" --target kelpmoor-raid kelpmoor-sim kp_screenshots
