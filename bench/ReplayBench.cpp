@@ -100,7 +100,7 @@ void BM_Timedemo(benchmark::State& state) {
         replay::ReplayPlatform layer(host);
         TMainForm form(layer, KP_TEST_DATA_DIR);
         Runner runner(layer, form);
-        runner.Start();
+        replay::StartForPlayback(host, form, runner);
         replay::Player player(form, runner, layer, file);
         player.Begin();
         while (player.Step()) {

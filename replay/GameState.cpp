@@ -3,7 +3,8 @@
 #include <bit>
 #include <charconv>
 #include <cstdio>
-#include <set>
+#include <climits>
+#include <cstdint>
 
 #include "app/StateFields.h"
 #include "replay/InputStream.h"
@@ -13,9 +14,14 @@ namespace kp::replay {
 
 namespace {
 
-// Values of the viewer's desktop and speakers, not of the game: a replay
-// watched in a window must still match one recorded in full screen.
-bool BelongsToDesktop(const std::string& name) { return name == "GameFullScreen" || name == "SongOrder"; }
+// Where the music has got to depends on the speakers, not on the game.
+bool BelongsToDesktop(const std::string& name) { return name == "SongOrder"; }
+
+std::string Flag(bool v) { return v ? "1" : "0"; }
+
+uint8_t DirectionBits(Directions d) {
+    return static_cast<uint8_t>((d.up ? 1 : 0) | (d.down ? 2 : 0) | (d.left ? 4 : 0) | (d.right ? 8 : 0));
+}
 
 std::string Text(const FieldValue& v) {
     return std::visit(
@@ -75,6 +81,20 @@ NamedValues TakeValues(const TMainForm& form) {
     for (int i = 0; i < kPadAxisCount; ++i)
         out.emplace_back(std::string("pad:") + PadAxisName(static_cast<PadAxis>(i)),
                          std::to_string(form.Pad.Value(static_cast<PadAxis>(i))));
+    // What the game reads that the named fields leave out: the table (leaving
+    // a game goes to name entry or not by it), the display mode (a switch
+    // mid-game reads the window or not by it), the last polled directions.
+    for (size_t i = 0; i < form.HighScores.size(); ++i)
+        out.emplace_back("high:" + std::to_string(i),
+                         std::to_string(form.HighScores[i].score) + "," + form.HighScores[i].name);
+    out.emplace_back("SurfaceFullScreen", Flag(form.SurfaceFullScreen));
+    out.emplace_back("FullScreenOnFile", form.FullScreenOnFile ? Flag(*form.FullScreenOnFile) : "");
+    out.emplace_back("ResizePending", Flag(form.ResizePending));
+    out.emplace_back("AboutLogoShown", Flag(form.AboutLogoShown));
+    out.emplace_back("Keys", std::to_string(DirectionBits(form.Keys)));
+    out.emplace_back("CarZ", std::to_string(form.CarZ));
+    out.emplace_back("GunsIndicatorY", std::to_string(form.GunsIndicatorY));
+    out.emplace_back("ShieldIndicatorY", std::to_string(form.ShieldIndicatorY));
     return out;
 }
 
@@ -110,6 +130,30 @@ void PutValues(TMainForm& form, const NamedValues& values) {
             if (!found) throw ReplayError("the start state holds an unknown controller part " + name);
             continue;
         }
+        if (name.starts_with("high:")) {
+            const size_t i = static_cast<size_t>(ParseSmall(name.substr(5), 0, 9, name));
+            const size_t comma = value.find(',');
+            if (comma == std::string::npos) throw ReplayError("the start state holds a bad value for " + name);
+            form.HighScores[i].score = ParseSmall(value.substr(0, comma), INT32_MIN, INT32_MAX, name);
+            form.HighScores[i].name = value.substr(comma + 1);
+            continue;
+        }
+        if (name == "SurfaceFullScreen") { form.SurfaceFullScreen = ParseSmall(value, 0, 1, name) == 1; continue; }
+        if (name == "ResizePending") { form.ResizePending = ParseSmall(value, 0, 1, name) == 1; continue; }
+        if (name == "AboutLogoShown") { form.AboutLogoShown = ParseSmall(value, 0, 1, name) == 1; continue; }
+        if (name == "FullScreenOnFile") {
+            if (value.empty()) form.FullScreenOnFile.reset();
+            else form.FullScreenOnFile = ParseSmall(value, 0, 1, name) == 1;
+            continue;
+        }
+        if (name == "Keys") {
+            const int b = ParseSmall(value, 0, 15, name);
+            form.Keys = Directions{(b & 1) != 0, (b & 2) != 0, (b & 4) != 0, (b & 8) != 0};
+            continue;
+        }
+        if (name == "CarZ") { form.CarZ = ParseSmall(value, INT32_MIN, INT32_MAX, name); continue; }
+        if (name == "GunsIndicatorY") { form.GunsIndicatorY = ParseSmall(value, INT32_MIN, INT32_MAX, name); continue; }
+        if (name == "ShieldIndicatorY") { form.ShieldIndicatorY = ParseSmall(value, INT32_MIN, INT32_MAX, name); continue; }
         const StateField* f = BelongsToDesktop(name) ? nullptr : GameStateFields().Find(name);
         if (!f) throw ReplayError("the start state holds an unknown value " + name);
         if (!f->set(form, value)) throw ReplayError("the start state holds a bad value for " + name);

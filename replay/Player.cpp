@@ -4,6 +4,18 @@
 
 namespace kp::replay {
 
+void StartForPlayback(Platform& host, TMainForm& form, Runner& runner) {
+    MainForm = &form;
+    host.SetApplicationTitle("Kelpmoor Raid");
+    host.SetCursor(Cursor::None);
+    form.LoadMenuGraphics();
+    host.ShowWindow("KelpmoorRaid", 794, 600);
+    form.DXDrawInitializing();
+    form.DXDrawInitialize();
+    runner.SetActive(true);
+    form.GotoScreen(2);
+}
+
 Player::Player(TMainForm& form, Runner& runner, ReplayPlatform& layer, const ReplayFile& file)
     : form_(form), runner_(runner), layer_(layer), file_(file), reader_(file_.stream) {}
 

@@ -12,6 +12,11 @@
 
 namespace kp::replay {
 
+// Brings up a form for watching or checking a replay: the window and the
+// menu as a start makes them, but without reading or writing Config.cfg (a
+// replay brings its own values, and playing one leaves no trace).
+void StartForPlayback(Platform& host, TMainForm& form, Runner& runner);
+
 class Player {
 public:
     // The form must have been started (its window shown, the menu up).

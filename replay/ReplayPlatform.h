@@ -60,12 +60,15 @@ public:
         return inner_.SaveScreenshot(path, error);
     }
 
-    void SetFullScreen(bool on) override { inner_.SetFullScreen(on); }
+    // A replay's switches of the display mode are the recorded player's, not
+    // the viewer's: they reach the game (its reads are the recorded ones) but
+    // not the viewer's window.
+    void SetFullScreen(bool on) override { if (!source_) inner_.SetFullScreen(on); }
     bool IsFullScreen() const override;
     WindowPlacement Placement() const override;
-    void SetPlacement(const WindowPlacement& p) override { inner_.SetPlacement(p); }
+    void SetPlacement(const WindowPlacement& p) override { if (!source_) inner_.SetPlacement(p); }
     bool IsMaximized() const override;
-    void RestoreWindow() override { inner_.RestoreWindow(); }
+    void RestoreWindow() override { if (!source_) inner_.RestoreWindow(); }
 
     void SetCursor(Cursor cursor) override { inner_.SetCursor(cursor); }
     Cursor CurrentCursor() const override { return inner_.CurrentCursor(); }

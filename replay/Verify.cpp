@@ -94,8 +94,7 @@ Verdict Verify(std::string_view bytes, const VerifyOptions& options) {
     ReplayPlatform layer(host);
     TMainForm form(layer, options.dataDir);
     Runner runner(layer, form);
-    runner.Start();
-    runner.DispatchPending();
+    StartForPlayback(layer, form, runner);
     Player player(form, runner, layer, f);
     v.readable = player.Begin();
     while (!player.Done()) {

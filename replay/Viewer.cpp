@@ -57,8 +57,7 @@ int WatchReplay(Platform& platform, const std::string& dataDir, const std::strin
     ReplayPlatform layer(platform);
     TMainForm form(layer, dataDir);
     Runner runner(layer, form);
-    runner.Start();
-    runner.DispatchPending();
+    StartForPlayback(layer, form, runner);
     platform.SetCaption("KelpmoorRaid - replay");
     Player player(form, runner, layer, file);
 

@@ -88,7 +88,7 @@ TEST(ReplayTest, ASimGameIsKeptAndPlaysBackToTheSameState) {
 TEST(ReplayTest, AGameChangedByTestCommandsIsMarkedAndRefused) {
     SimRun run;
     const auto end = run.After(
-        "seed 4\nstart\nkey enter\ntick 300\nset Score 5000\ntick 10\nkey escape\ntick 5\nmove 300 360\npress left");
+        "seed 4\nstart\nkey enter\nkey enter\ntick 300\nset Score 5000\ntick 10\nkey escape\ntick 5\nmove 300 360\npress left");
     ASSERT_TRUE(end["replay"].is_string());
     const Verdict v = Verify(ReadBytes(run.Directory() / end["replay"].get<std::string>()), Options());
     EXPECT_FALSE(v.match);
@@ -255,7 +255,7 @@ TEST(ReplayTest, TheLastGameAndTheTenBestAreKept) {
     ReplayFile f = Decode(ReadBytes(kGoldenDir / "paused.kpreplay"));
     ReplayStore store;
     std::string error, newest;
-    const int scores[] = {50, 900, 10, 300, 700, 20, 650, 80, 120, 400, 30, 999, 5, 60};
+    const int scores[] = {50, 900, 10, 300, 700, 20, 650, 80, 120, 400, 30, 999, 5, 7};
     for (size_t i = 0; i < std::size(scores); ++i) {
         f.end.score = scores[i];
         f.recordedAt = 1765600000 + static_cast<int64_t>(i);
@@ -265,13 +265,13 @@ TEST(ReplayTest, TheLastGameAndTheTenBestAreKept) {
     const std::vector<StoredReplay> kept = store.List();
     ASSERT_EQ(kept.size(), 11u);
     EXPECT_EQ(kept.front().path, newest) << "the last game is always kept";
-    EXPECT_EQ(kept.front().score, 60);
+    EXPECT_EQ(kept.front().score, 7);
     std::vector<int> best;
     for (const StoredReplay& r : kept)
         if (r.path != newest) best.push_back(r.score);
     std::sort(best.rbegin(), best.rend());
     EXPECT_EQ(best, (std::vector<int>{999, 900, 700, 650, 400, 300, 120, 80, 50, 30}));
-    EXPECT_NE(newest.find("_score-60.kpreplay"), std::string::npos) << newest;
+    EXPECT_NE(newest.find("_score-7.kpreplay"), std::string::npos) << newest;
 
     // A folder that cannot be written costs the replay and says why; nothing throws.
     fs::create_directory("locked");

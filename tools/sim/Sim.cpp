@@ -9,6 +9,8 @@
 
 #include "app/StateFields.h"
 #include "replay/Player.h"
+#include "replay/Recorder.h"
+#include "replay/ReplayPlatform.h"
 #include "replay/ReplayStore.h"
 #include "replay/Verify.h"
 #include "platform/Cp1252.h"

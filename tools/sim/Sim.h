@@ -11,11 +11,14 @@
 #include "app/MainForm.h"
 #include "app/Runner.h"
 #include "platform/HeadlessPlatform.h"
-#include "replay/Recorder.h"
-#include "replay/ReplayPlatform.h"
 #include "tools/sim/Pilot.h"
 
 namespace kp {
+
+namespace replay {
+class Recorder;
+class ReplayPlatform;
+}  // namespace replay
 
 class SimError : public std::runtime_error {
 public:
