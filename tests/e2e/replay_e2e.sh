@@ -34,16 +34,17 @@ xdotool key Return
 sleep 2.5
 alive
 xdotool keydown Right
-for _ in $(seq 8); do
+for i in $(seq 16); do
     xdotool keydown Up
-    sleep 0.4
+    sleep 0.5
     xdotool key ctrl keyup Up
-    xdotool key p
-    sleep 0.3
-    xdotool key p
+    sleep 0.25
     xdotool keydown Down
-    sleep 0.4
+    sleep 0.5
     xdotool key ctrl keyup Down
+    sleep 0.25
+    # One pause on the way, taken and left with P.
+    ((i == 8)) && { xdotool key p; sleep 1; xdotool key p; }
     alive
 done
 xdotool keyup Right
