@@ -16,7 +16,7 @@ play: build-play
 	$(BUILD_PLAY)/kelpmoor-raid
 
 build-test: deps
-	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKP_SANITIZE=ON -DKP_FUZZ=ON -DKP_BENCH=OFF
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKP_SANITIZE=ON -DKP_FUZZ=ON -DKP_BENCH=OFF -DKP_WERROR=ON
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 
 # The fuzzers' figures (executions, coverage) are listed after ctest's
