@@ -4,20 +4,23 @@
 # throw-away root (where its maintainer scripts make the system user, the
 # token secret and the unit's enabling link), its unit checked with
 # systemd-analyze verify and security (the exposure figure is printed), the
-# installed binary started with the unit's own command line, then purged;
-# lintian must report neither errors nor warnings.
+# installed binary started with the unit's own command line for the game's
+# exchange (under strace, where installed, whose calls must all pass the
+# unit's system-call filter), then purged; lintian must report neither
+# errors nor warnings.
 #
 #   scores_package.sh RELEASE_TREE
 #
-# Needs root (dpkg), cpack, lintian, systemd-analyze, systemd-sysusers and
-# curl; without them it reports itself skipped (exit 77).
+# Needs root (dpkg), cpack, lintian, systemd-analyze, systemd-sysusers, curl
+# and base32; without them it reports itself skipped (exit 77).
 set -euo pipefail
 
 tree=$(realpath "$1")
 source "$(dirname "$0")/../server/service.sh"
+source "$(dirname "$0")/../ops/exchange.sh"
 
 [[ $(id -u) == 0 ]] || { echo "SKIP: dpkg --root needs root"; exit 77; }
-for tool in cpack dpkg dpkg-deb lintian systemd-analyze systemd-sysusers deb-systemd-helper curl; do
+for tool in cpack dpkg dpkg-deb lintian systemd-analyze systemd-sysusers deb-systemd-helper curl base32; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/install-deps.sh installs it)"; exit 77; }
 done
 
@@ -67,7 +70,7 @@ dpkg --root="$root" --force-script-chrootless --force-depends --log="$work/dpkg.
     >"$work/install.log" 2>&1 || fail "dpkg -i: $(cat "$work/install.log")"
 [[ $(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' kelpmoor-scores) == "install ok installed" ]] ||
     fail "the package is not configured: $(cat "$work/install.log")"
-IFS=: read -r user _ uid _ _ home shell < <(grep '^_kelpmoor-scores:' "$root/etc/passwd") ||
+IFS=: read -r _ _ uid gid _ home shell < <(grep '^_kelpmoor-scores:' "$root/etc/passwd") ||
     fail "no system user in the root's /etc/passwd"
 ((uid < 1000)) || fail "the user is no system user (uid $uid)"
 [[ $home == /var/lib/kelpmoor-scores && $shell == */nologin ]] || fail "the user's home or shell: $home $shell"
@@ -112,18 +115,51 @@ command=${command//\$KELPMOOR_SCORES_OPTIONS/${options//127.0.0.1:8080/127.0.0.1
 read -r -a argv <<<"$command"
 [[ ${argv[0]} == /usr/sbin/kelpmoor-scores ]] || fail "ExecStart runs ${argv[0]}"
 argv[0]=$root/usr/sbin/kelpmoor-scores
-(cd "$state/kelpmoor-scores" && exec "${argv[@]}") >"$work/server.log" 2>&1 &
-server_pid=$!
-wait_for_port "$work/server.log" "$server_pid"
+# As the package's own user, without new privileges (as the unit has it),
+# and under strace where it is installed, to check the unit's system-call
+# filter against the calls the service really makes.
+chmod 711 "$work"
+mkdir "$work/run"
+chown "$uid:$gid" "$state/kelpmoor-scores" "$work/credentials" "$work/credentials/secret" "$work/run"
+runner=()
+command -v setpriv >/dev/null && runner=(setpriv --reuid="$uid" --regid="$gid" --clear-groups --no-new-privs)
+tracer=()
+command -v strace >/dev/null && tracer=(strace -f -qq -o "$work/run/trace")
+(cd "$state/kelpmoor-scores" && exec "${runner[@]}" "${tracer[@]}" "${argv[@]}") >"$work/server.log" 2>&1 &
+run_pid=$!
+wait_for_port "$work/server.log" "$run_pid"
+server_pid=$run_pid
+((${#tracer[@]})) && server_pid=$(pgrep -P "$run_pid")
 grep -q "tokens are signed with the secret from $work/credentials/secret" "$work/server.log" ||
     fail "the service does not use the credential: $(cat "$work/server.log")"
 grep -q 'rate limit off' "$work/server.log" || fail "the packaged options leave the service's own rate limit on"
-curl -sf "http://127.0.0.1:$port/cgi/version.pl?version&prg=KelpmoorRaid" | grep -q '^OK|' ||
-    fail "no availability answer from the installed service"
+fetch() { curl -sS --max-time 10 "$@"; }
+score_exchange "http://127.0.0.1:$port" PKGBOB 777
+fetch "http://127.0.0.1:$port/cgi/version.pl?prg=KelpmoorRaid&show&type=0" | grep -q PKGBOB ||
+    fail "the table page of the installed service lacks the row"
 [[ -f $state/kelpmoor-scores/scores.db ]] || fail "the database is not in the state folder"
 kill -TERM "$server_pid"
-wait "$server_pid" || fail "SIGTERM: exit status $?"
+wait "$run_pid" || fail "SIGTERM: exit status $?"
 server_pid=
+grep -q 'stopping on SIGTERM' "$work/server.log" || fail "no clean stop: $(tail -n 3 "$work/server.log")"
+
+if ((${#tracer[@]})); then
+    # What SystemCallFilter= lets through: @system-service less @privileged
+    # and @resources, each group expanded as systemd itself lists it.
+    group() {
+        systemd-analyze syscall-filter "$1" | tail -n +2 | sed 's/^ *//; /^#/d; /^$/d' | while read -r name; do
+            if [[ $name == @* ]]; then group "$name"; else echo "$name"; fi
+        done
+    }
+    group @system-service | sort -u >"$work/allowed-all"
+    { group @privileged; group @resources; } | sort -u >"$work/denied"
+    comm -23 "$work/allowed-all" "$work/denied" >"$work/allowed"
+    sed -n 's/^[0-9]\+ \+\([a-z0-9_]\+\)(.*/\1/p' "$work/run/trace" | sort -u >"$work/used"
+    (($(wc -l <"$work/used") > 10)) || fail "strace saw too few system calls: $(head -n 5 "$work/run/trace")"
+    outside=$(comm -23 "$work/used" "$work/allowed" | tr '\n' ' ')
+    [[ -z $outside ]] || fail "the service makes system calls the unit's filter refuses: $outside"
+    echo "system calls made: $(wc -l <"$work/used"), all within the unit's filter"
+fi
 
 echo "== purged"
 dpkg --root="$root" --force-script-chrootless --force-depends --log="$work/dpkg.log" -P kelpmoor-scores \

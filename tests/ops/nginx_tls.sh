@@ -14,6 +14,7 @@
 # them); without them it is skipped (exit 77).
 set -euo pipefail
 source "$(dirname "$0")/../server/service.sh"
+source "$(dirname "$0")/exchange.sh"
 
 server=$(realpath "$1")
 example=$(realpath "$2")
@@ -104,24 +105,8 @@ fetch() {
 game=/cgi/version.pl
 availability="$game?version&prg=KelpmoorRaid"
 
-# exchange BASE NAME SCORE: the game's two requests through nginx; the
-# submission must be answered 200.
-exchange() {
-    local base=$1 name=$2 score=$3 reply token data status
-    reply=$(fetch "$base$availability") || fail "availability check through $base"
-    [[ $reply =~ ^OK\|kelpmoor-scores\|1\|600\|([^|]+)\|$ ]] || fail "availability through $base answered: $reply"
-    token=${BASH_REMATCH[1]}
-    # The game's base-32 text is RFC 4648's alphabet and bits when the data
-    # is a multiple of 5 bytes long, which the game's "0" padding makes it.
-    data="type=0|name=$name|score=$score|key=K|p=$token|add=NL|z="
-    while ((${#data} % 5)); do data+=0; done
-    inf=$(printf '%s' "$data" | base32 -w0 | tr -d '=')
-    status=$(fetch -o "$work/submission.out" -w '%{http_code}' "$base$game?hs&prg=KelpmoorRaid&inf=$inf")
-    [[ $status == 200 ]] || fail "submission through $base: HTTP $status: $(cat "$work/submission.out")"
-}
-
 echo "== the exchange over HTTPS"
-exchange "$https" TLSBOB 4321
+score_exchange "$https" TLSBOB 4321
 # The token was taken: the same submission again is refused by the service.
 status=$(fetch -o /dev/null -w '%{http_code}' "$https$game?hs&prg=KelpmoorRaid&inf=$inf")
 [[ $status != 200 ]] || fail "a used token was accepted again through nginx"
@@ -142,7 +127,7 @@ status=$(fetch -o /dev/null -w '%{http_code}' "$https/")
 [[ $status == 404 ]] || fail "a path of no route was answered $status, not 404"
 
 echo "== the game's path over plain HTTP"
-exchange "$plain" PLAINBOB 1234
+score_exchange "$plain" PLAINBOB 1234
 fetch "$https/api/scores?limit=5" | grep -q '"PLAINBOB"' || fail "the row sent over plain HTTP is not in the table"
 location=$(fetch -o /dev/null -w '%{redirect_url}' "$plain/api/scores")
 [[ $location == "https://$host/api/scores" ]] || fail "plain HTTP outside the game's path went to '$location'"
