@@ -41,6 +41,7 @@ expect_status 2 "--rate-limit wants" --rate-limit -5
 expect_status 2 "--db wants sqlite:PATH or postgresql://" --db mysql://x
 expect_status 2 "--secret-file needs a value" --secret-file
 printf 'short\n' >short-secret
+chmod 600 short-secret
 expect_status 1 "shorter than 16 bytes" --listen 127.0.0.1:0 --secret-file short-secret
 printf '0123456789abcdef0123\n' >open-secret
 chmod 644 open-secret
