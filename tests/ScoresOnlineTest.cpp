@@ -259,8 +259,7 @@ TEST(ScoresOnline, RedirectsStayOnTheScoreHostAndRepliesAreCapped) {
         options.totalTimeoutMs = 2000;
         const HttpResult result = CurlHttpSession(options).Get("http://" + host + kAvailabilityTarget);
         EXPECT_EQ(result.ok, c.ok) << result.error;
-        if (c.ok) EXPECT_EQ(result.body.substr(0, ok.size()), ok);
-        else EXPECT_EQ(result.body, "");
+        EXPECT_EQ(result.body.substr(0, ok.size()), c.ok ? ok : "");
         EXPECT_EQ(server.Requests().size(), c.requests);
     }
 }

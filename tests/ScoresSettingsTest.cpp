@@ -450,7 +450,9 @@ TEST(ScoresSettings, SavingFollowsALinkOnlyWhereTheProtectedSymlinksRuleWould) {
         EXPECT_EQ(ReplaceFileContents(link.string(), "new\r\n", error), c.followed) << error;
         EXPECT_EQ(ReadAll(dir.Path() / "mine.cfg"), c.followed ? "new\r\n" : "old\r\n");
         EXPECT_TRUE(fs::is_symlink(link));
-        if (!c.followed) EXPECT_NE(error.find("another user"), std::string::npos) << error;
+        if (!c.followed) {
+            EXPECT_NE(error.find("another user"), std::string::npos) << error;
+        }
         EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
     }
 }
