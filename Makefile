@@ -16,7 +16,7 @@ play: build-play
 	$(BUILD_PLAY)/kelpmoor-raid
 
 build-test: deps
-	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKP_SANITIZE=ON -DKP_FUZZ=ON -DKP_BENCH=OFF
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKP_SANITIZE=ON -DKP_FUZZ=ON -DKP_BENCH=OFF -DKP_WERROR=ON
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 
 # The fuzzers' figures (executions, coverage) are listed after ctest's
@@ -33,8 +33,10 @@ bench: deps
 	for b in build/bench/kelpmoor-bench-*; do $$b; done
 	bash bench/scores/run_bench.sh build/bench
 
-# The Debian package, from the Release tree (the game's build makes all it holds).
+# The Debian packages, the game's and the score service's, from the Release
+# tree (each program's build makes all its package holds).
 package: build-play
+	cmake --build $(BUILD_PLAY) -j $(JOBS) --target kelpmoor-scores
 	cd $(BUILD_PLAY) && cpack -G DEB
 	@ls $(BUILD_PLAY)/*.deb
 

@@ -2,20 +2,71 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <mutex>
 #include <utility>
 
 namespace kp {
 
 namespace {
+
+// What one transfer has read so far; a callback that returns less than it
+// was given makes curl fail the transfer.
+struct Reply {
+    std::string* body = nullptr;
+    size_t headBytes = 0;
+    bool tooLarge = false;
+};
+
 size_t AppendBody(char* data, size_t size, size_t count, void* target) {
-    auto* body = static_cast<std::string*>(target);
-    constexpr size_t kMaxBody = 1 << 20;  // a score service never needs more
+    auto* reply = static_cast<Reply*>(target);
     const size_t n = size * count;
-    if (body->size() + n > kMaxBody) return 0;  // makes curl fail the transfer
-    body->append(data, n);
+    if (reply->body->size() + n > kMaxHttpReplyBody) {
+        reply->tooLarge = true;
+        return 0;
+    }
+    reply->body->append(data, n);
     return n;
 }
+
+size_t CountHead(char*, size_t size, size_t count, void* target) {
+    auto* reply = static_cast<Reply*>(target);
+    const size_t n = size * count;
+    reply->headBytes += n;
+    if (reply->headBytes > kMaxHttpReplyHead) {
+        reply->tooLarge = true;
+        return 0;
+    }
+    return n;
+}
+
+// Scheme, host and port (the scheme's own when none is written) of a URL,
+// as curl itself reads them; empty when it is no URL.
+std::string Origin(const std::string& url) {
+    CURLU* u = curl_url();
+    if (!u) return {};
+    std::string origin;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char *scheme = nullptr, *host = nullptr, *port = nullptr;
+        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            std::string h = host;
+            std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            origin = std::string(scheme) + "://" + h + ":" + port;
+        }
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(u);
+    return origin;
+}
+
+bool IsRedirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
 }  // namespace
 
 CurlHttpSession::CurlHttpSession(HttpOptions options) : options_(std::move(options)) {
@@ -37,13 +88,14 @@ CurlHttpSession::CurlHttpSession(HttpOptions options) : options_(std::move(optio
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(curl, CURLOPT_PROXY, "");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 3L);
+    // Redirects are followed by Get itself, which checks where each leads.
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options_.connectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options_.totalTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    // A declared length over the cap fails before the body is read.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxHttpReplyBody));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, CountHead);
 }
 
 CurlHttpSession::~CurlHttpSession() {
@@ -53,22 +105,62 @@ CurlHttpSession::~CurlHttpSession() {
 }
 
 HttpResult CurlHttpSession::Get(const std::string& url) {
+    using Clock = std::chrono::steady_clock;
     HttpResult result;
     CURL* curl = static_cast<CURL*>(curl_);
     if (!curl) {
         result.error = "cannot start the HTTP client";
         return result;
     }
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
-    const CURLcode code = curl_easy_perform(curl);
-    if (code == CURLE_OK) {
-        result.ok = true;
-    } else {
-        result.error = curl_easy_strerror(code);
+    const std::string origin = Origin(url);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(options_.totalTimeoutMs);
+    std::string next = url;
+    for (int redirects = 0;; ++redirects) {
+        const long left = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        if (left <= 0) {
+            result.error = "timed out";
+            break;
+        }
+        Reply reply;
+        reply.body = &result.body;
         result.body.clear();
+        curl_easy_setopt(curl, CURLOPT_URL, next.c_str());
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, left);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(options_.connectTimeoutMs, left));
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
+        const CURLcode code = curl_easy_perform(curl);
+        if (code != CURLE_OK) {
+            result.error = reply.tooLarge || code == CURLE_FILESIZE_EXCEEDED ? "the reply is too large"
+                                                                              : curl_easy_strerror(code);
+            break;
+        }
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        if (!IsRedirect(status)) {
+            result.ok = true;
+            break;
+        }
+        char* location = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
+        if (!location) {
+            result.error = "a redirect without a location";
+            break;
+        }
+        if (Origin(location) != origin || origin.empty()) {
+            result.error = "a redirect to another host or port";
+            break;
+        }
+        if (redirects == kMaxHttpRedirects) {
+            result.error = "too many redirects";
+            break;
+        }
+        next = location;
     }
+    if (!result.ok) result.body.clear();
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
     return result;
 }
 

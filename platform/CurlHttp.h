@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 struct curl_slist;
@@ -8,7 +9,17 @@ struct curl_slist;
 namespace kp {
 
 // One HTTP GET with libcurl. Every request has a connect and a total
-// time-out so that a silent server cannot freeze the game.
+// time-out so that a silent server cannot freeze the game; the total one
+// covers the redirects followed as well.
+//
+// The score host is trusted with nothing but its own replies: a redirect is
+// followed only to the same scheme, host and port (at most kMaxHttpRedirects
+// of them), and a reply whose head or body is larger than any the service
+// sends fails instead of being read on.
+inline constexpr int kMaxHttpRedirects = 3;
+inline constexpr size_t kMaxHttpReplyBody = 4 * 1024;  // the service's replies are under 200 bytes
+inline constexpr size_t kMaxHttpReplyHead = 8 * 1024;  // status line and headers of one reply
+
 struct HttpOptions {
     long connectTimeoutMs = 3000;
     long totalTimeoutMs = 5000;

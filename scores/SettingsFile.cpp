@@ -176,13 +176,35 @@ SettingsRead ReadSettings(std::string_view contents) {
 
 namespace {
 
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// The kernel's protected-symlinks rule, which not every system turns on: in
+// a folder that everyone may write to and that has the sticky bit (/tmp), a
+// link is followed only when it belongs to whoever follows it or to the
+// folder's owner. Anyone could have planted any other link there, pointing
+// at a file of ours to have the save overwrite it.
+bool MayFollow(const std::string& link, const struct stat& linkStat) {
+    struct stat folder {};
+    if (::stat(FolderOf(link).c_str(), &folder) != 0) return false;
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+    return linkStat.st_uid == ::geteuid() || linkStat.st_uid == folder.st_uid;
+}
+
 // The file a path finally names: a player may keep Config.cfg as a link to a
 // file elsewhere, and the save must go to that file, not replace the link.
-// A link that points nowhere names the file it would create.
-std::string FollowLinks(std::string path) {
+// A link that points nowhere names the file it would create. Empty, with
+// `error` set, for a loop of links or one that must not be followed.
+std::string FollowLinks(std::string path, std::string& error) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        if (!MayFollow(path, st)) {
+            error = "it is a symbolic link that another user owns in a folder everyone can write to";
+            return {};
+        }
         std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
         const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
         if (n <= 0 || static_cast<size_t>(n) >= target.size()) return path;
@@ -193,17 +215,15 @@ std::string FollowLinks(std::string path) {
         }
         path = std::move(target);
     }
-    return {};  // a loop of links
+    error = "it is a loop of symbolic links";
+    return {};
 }
 
 }  // namespace
 
 bool ReplaceFileContents(const std::string& linkOrPath, std::string_view contents, std::string& error) {
-    const std::string path = FollowLinks(linkOrPath);
-    if (path.empty()) {
-        error = "it is a loop of symbolic links";
-        return false;
-    }
+    const std::string path = FollowLinks(linkOrPath, error);
+    if (path.empty()) return false;
     // The new file takes the old one's permissions; a first file is as
     // readable as any settings file.
     mode_t mode = 0644;
@@ -240,9 +260,7 @@ bool ReplaceFileContents(const std::string& linkOrPath, std::string_view content
     }
     // Make the rename itself survive a crash; a failure here loses nothing
     // that a later save will not write again.
-    const size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);

@@ -73,7 +73,9 @@ SettingsRead ReadSettings(std::string_view contents);
 // Replaces the file at `path` so that it holds either its old contents or all
 // of `contents`, never a part: the new text goes to a temporary file beside
 // it, is flushed to disk and renamed over the old one. A symbolic link is
-// followed: the file it points to is replaced and the link stays. The new
+// followed: the file it points to is replaced and the link stays, except
+// where the kernel's protected-symlinks rule would refuse it (a link owned by
+// another user in a world-writable sticky folder such as /tmp). The new
 // file keeps the old one's permissions. On failure the old file stays as it
 // was and `error` says why.
 bool ReplaceFileContents(const std::string& path, std::string_view contents, std::string& error);

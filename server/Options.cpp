@@ -1,9 +1,12 @@
 #include "server/Options.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <cstring>
 #include <stdexcept>
 
 #include "server/Token.h"
@@ -124,16 +127,33 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
     return options;
 }
 
-std::string ReadSecretFile(const std::string& path, bool& readableByOthers) {
+std::string ReadSecretFile(const std::string& path) {
+    // Checked on the open file, so what is read is what was checked.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) throw std::runtime_error("cannot read the secret file " + path + ": " + std::strerror(errno));
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot read the secret file " + path);
-    if (!S_ISREG(st.st_mode)) throw std::runtime_error("the secret file " + path + " is not a regular file");
-    readableByOthers = (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
-    std::ifstream in(path, std::ios::binary);
     std::string secret(4096 + 1, '\0');
-    in.read(secret.data(), static_cast<std::streamsize>(secret.size()));
-    if (in.bad()) throw std::runtime_error("cannot read the secret file " + path);
-    secret.resize(static_cast<size_t>(in.gcount()));
+    size_t got = 0;
+    std::string problem;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem = "the secret file " + path + " is not a regular file";
+    } else if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        // Whoever can read the secret can sign tokens, and whoever can write
+        // it can choose it.
+        problem = "the secret file " + path + " can be read or written by other users; chmod 600 it";
+    } else {
+        for (ssize_t n; got < secret.size() && (n = ::read(fd, secret.data() + got, secret.size() - got)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                problem = "cannot read the secret file " + path + ": " + std::strerror(errno);
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+    if (!problem.empty()) throw std::runtime_error(problem);
+    secret.resize(got);
     if (secret.size() > 4096) throw std::runtime_error("the secret file " + path + " is over 4 KiB");
     while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r' || secret.back() == ' ' ||
                                secret.back() == '\t'))

@@ -23,7 +23,8 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
 std::string UsageText();
 
 // The secret in the file: its bytes without trailing white space, at least
-// 16 of them. Throws std::runtime_error with a clear message.
-std::string ReadSecretFile(const std::string& path, bool& readableByOthers);
+// 16 of them. A file that the group or others may read or write is refused.
+// Throws std::runtime_error with a clear message.
+std::string ReadSecretFile(const std::string& path);
 
 }  // namespace kp::scores

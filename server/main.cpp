@@ -48,9 +48,7 @@ int main(int argc, char** argv) {
                 "no --secret-file: tokens are signed with a random secret made for this process; only this "
                 "instance accepts them, and a restart refuses the ones it gave out");
         } else {
-            bool readableByOthers = false;
-            config.secret = ReadSecretFile(options->secretFile, readableByOthers);
-            if (readableByOthers) log.Line("warning: the secret file can be read by other users; chmod 600 it");
+            config.secret = ReadSecretFile(options->secretFile);
             log.Line("tokens are signed with the secret from " + options->secretFile);
         }
         auto store = OpenScoreStore(options->db);

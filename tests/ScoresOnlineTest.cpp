@@ -43,11 +43,12 @@ int ListeningSocket(int& port) {
 class LoopbackServer {
 public:
     struct Answer {
-        Answer(int status = 200, std::string body = {}, std::string headers = {})
-            : status(status), body(std::move(body)), headers(std::move(headers)) {}
+        Answer(int status = 200, std::string body = {}, std::string headers = {}, bool declareLength = true)
+            : status(status), body(std::move(body)), headers(std::move(headers)), declareLength(declareLength) {}
         int status;  // 0: read the request and never answer
         std::string body;
-        std::string headers;  // further header lines, each ended by CR LF
+        std::string headers;  // further header lines, each ended by CR LF; "{port}" is this server's port
+        bool declareLength;   // false: the body ends where the connection does
     };
     struct Request {
         std::string target, host, cookie;
@@ -107,16 +108,19 @@ private:
                 std::lock_guard lock(mutex_);
                 requests_.push_back(r);
             }
-            const Answer a = next < answers_.size() ? answers_[next++] : Answer{404, ""};
+            Answer a = next < answers_.size() ? answers_[next++] : Answer{404, ""};
+            for (size_t at; (at = a.headers.find("{port}")) != std::string::npos;)
+                a.headers.replace(at, 6, std::to_string(port_));
             if (a.status == 0) {
                 held.push_back(c);  // answers never, until the test ends
                 continue;
             }
             const std::string response = "HTTP/1.1 " + std::to_string(a.status) +
                                          (a.status == 200 ? " OK" : " Error") +
-                                         "\r\nContent-Type: text/html\r\nContent-Length: " +
-                                         std::to_string(a.body.size()) + "\r\nConnection: close\r\n" + a.headers +
-                                         "\r\n" + a.body;
+                                         "\r\nContent-Type: text/html\r\n" +
+                                         (a.declareLength ? "Content-Length: " + std::to_string(a.body.size()) + "\r\n"
+                                                          : std::string()) +
+                                         "Connection: close\r\n" + a.headers + "\r\n" + a.body;
             send(c, response.data(), response.size(), MSG_NOSIGNAL);
             close(c);
         }
@@ -217,6 +221,62 @@ TEST(ScoresOnline, ACookieTheAvailabilityReplySetsGoesWithTheSubmissionOnly) {
     EXPECT_EQ(requests[3].cookie, "");
     EXPECT_EQ(requests[1].target.rfind(kSubmissionTarget, 0), 0u);
     EXPECT_TRUE(platform.TakeMessages().empty());
+}
+
+// The score host is trusted with its own replies and nothing more. A
+// redirect to any other host or port (which would have the game fetch an
+// address a spoofed host names and send that reply's field back) fails, and
+// so does a reply larger than any the service sends.
+TEST(ScoresOnline, RedirectsStayOnTheScoreHostAndRepliesAreCapped) {
+    const std::string host = ScoreServiceHost();
+    const std::string ok = "OK|1|2|3|7|";
+    auto redirect = [](int status, const std::string& to) { return LoopbackServer::Answer{status, "", "Location: " + to + "\r\n"}; };
+    struct Case {
+        const char* what;
+        std::vector<LoopbackServer::Answer> answers;
+        bool ok;
+        size_t requests;
+    } cases[] = {
+        {"a relative redirect", {redirect(302, "/cgi/version.pl?moved"), {200, ok}}, true, 2},
+        {"an absolute one to the same host and port", {redirect(301, "http://" + host + ":80/moved"), {200, ok}}, true, 2},
+        {"three in a row", {redirect(302, "/a"), redirect(307, "/b"), redirect(308, "/c"), {200, ok}}, true, 4},
+        {"a fourth is too many", {redirect(302, "/a"), redirect(302, "/b"), redirect(302, "/c"), redirect(302, "/d")}, false, 4},
+        {"another host, though it is this same server", {redirect(302, "http://127.0.0.1:{port}/x"), {200, ok}}, false, 1},
+        {"another port on the same host", {redirect(303, "http://" + host + ":{port}/x"), {200, ok}}, false, 1},
+        {"another scheme", {redirect(301, "https://" + host + "/x"), {200, ok}}, false, 1},
+        {"a redirect without a location", {{302, ""}}, false, 1},
+        {"a body as long as the cap", {{200, ok + std::string(kMaxHttpReplyBody - ok.size(), 'x')}}, true, 1},
+        {"a declared body over the cap", {{200, ok + std::string(kMaxHttpReplyBody, 'x')}}, false, 1},
+        {"an undeclared body over the cap", {{200, ok + std::string(64 * 1024, 'x'), "", false}}, false, 1},
+        {"a head over the cap", {{200, ok, "X-Filler: " + std::string(kMaxHttpReplyHead, 'x') + "\r\n"}}, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackServer server(c.answers);
+        HttpOptions options;
+        options.connectTo = host + ":80:127.0.0.1:" + std::to_string(server.Port());
+        options.connectTimeoutMs = 1000;
+        options.totalTimeoutMs = 2000;
+        const HttpResult result = CurlHttpSession(options).Get("http://" + host + kAvailabilityTarget);
+        EXPECT_EQ(result.ok, c.ok) << result.error;
+        EXPECT_EQ(result.body.substr(0, ok.size()), c.ok ? ok : "");
+        EXPECT_EQ(server.Requests().size(), c.requests);
+    }
+}
+
+// Redirects share the request's one time-out instead of each having its own.
+TEST(ScoresOnline, RedirectsShareOneTimeOut) {
+    LoopbackServer server({{302, "", "Location: /a\r\n"}, {302, "", "Location: /b\r\n"}, {0, ""}});
+    HttpOptions options;
+    options.connectTo = ScoreServiceHost() + ":80:127.0.0.1:" + std::to_string(server.Port());
+    options.totalTimeoutMs = 400;
+    const auto start = Clock::now();
+    const HttpResult result = CurlHttpSession(options).Get("http://" + ScoreServiceHost() + kAvailabilityTarget);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(server.Requests().size(), 3u);
+    EXPECT_GE(took, 350);
+    EXPECT_LT(took, 1000);
 }
 
 TEST(ScoresOnline, UnreachableOrSilentServerShowsTheMessageSoon) {

@@ -1,12 +1,14 @@
 // Config.cfg: what the game writes, how it reads each line back, and that
 // neither a damaged file nor a failed write costs the player anything more.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -410,6 +412,72 @@ TEST(ScoresSettings, SavingThroughALinkWritesItsTargetAndKeepsItsMode) {
         for (const auto& entry : fs::directory_iterator(run.Directory()))
             EXPECT_TRUE(entry.path().filename() == "Config.cfg" || entry.path().filename() == "store") << entry.path();
     }
+}
+
+// Saving follows a link only where the kernel's protected-symlinks rule
+// would, whether or not the system turns that rule on: in a folder everyone
+// can write to that has the sticky bit (as /tmp), only a link owned by the
+// player or by the folder's owner. Giving files to `nobody` needs root.
+TEST(ScoresSettings, SavingFollowsALinkOnlyWhereTheProtectedSymlinksRuleWould) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the link to another user";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const uid_t other = nobody->pw_uid;
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        bool followed;
+    } cases[] = {
+        {"another user's link in a shared sticky folder", 01777, 0, other, false},
+        {"the folder owner's link there", 01777, other, other, true},
+        {"the player's own link there", 01777, other, 0, true},
+        {"another user's link in a shared folder without the sticky bit", 0777, 0, other, true},
+        {"another user's link in a sticky folder only its owner writes", 01775, 0, other, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchDirectory dir;
+        WriteAll(dir.Path() / "mine.cfg", "old\r\n");
+        const fs::path shared = dir.Path() / "shared", link = shared / "Config.cfg";
+        fs::create_directory(shared);
+        fs::create_symlink("../mine.cfg", link);
+        ASSERT_EQ(lchown(link.c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(chown(shared.c_str(), c.folderOwner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+
+        std::string error;
+        EXPECT_EQ(ReplaceFileContents(link.string(), "new\r\n", error), c.followed) << error;
+        EXPECT_EQ(ReadAll(dir.Path() / "mine.cfg"), c.followed ? "new\r\n" : "old\r\n");
+        EXPECT_TRUE(fs::is_symlink(link));
+        if (!c.followed) {
+            EXPECT_NE(error.find("another user"), std::string::npos) << error;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+    }
+}
+
+// The game started in such a folder keeps its hands off the file a planted
+// Config.cfg points to, and says that it could not save.
+TEST(ScoresSettings, AGameInASharedStickyFolderLeavesAPlantedLinksTargetAlone) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the link to another user";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    test::ScratchDirectory store;
+    const fs::path target = store.Path() / "precious.txt";
+    WriteAll(target, "the player's own file\n");
+    test::SimRun run;
+    ASSERT_EQ(chmod(run.Directory().c_str(), 01777), 0);
+    fs::create_symlink(target, run.Directory() / "Config.cfg");
+    ASSERT_EQ(lchown((run.Directory() / "Config.cfg").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    run.sim().EnsureStarted();  // start-up saves
+    run.form().GotoScreen(6);
+    run.form().GotoScreen(2);
+    EXPECT_EQ(ReadAll(target), "the player's own file\n");
+    const std::vector<std::string> messages = run.sim().Host().TakeMessages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.find("Can't save the settings") != std::string::npos; }))
+        << ::testing::PrintToString(messages);
 }
 
 TEST(ScoresSettings, HighBytesAreWindows1252Characters) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Debian package: built with CPack from the Release tree, listed, and
-# checked by the tools a distribution would run on it.
+# The game's Debian package: built with CPack from the Release tree, listed,
+# and checked by the tools a distribution would run on it.
 #
 #   package.sh RELEASE_TREE
 #
@@ -26,8 +26,12 @@ fail() {
 }
 
 (cd "$tree" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 || fail "cpack: $(cat "$work/cpack.log")"
-debs=("$work"/out/*.deb)
-[[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || fail "cpack made no single .deb: $(ls "$work/out")"
+# One build, two packages: the game's, checked here, and the high-score
+# service's (tests/install/scores_package.sh).
+debs=("$work"/out/kelpmoor-raid_*.deb)
+[[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || fail "cpack made no single game package: $(ls "$work/out")"
+[[ $(ls "$work"/out/*.deb | wc -l) == 2 && -n $(ls "$work"/out/kelpmoor-scores_*.deb) ]] ||
+    fail "cpack did not make the game's and the service's packages: $(ls "$work/out")"
 deb=${debs[0]}
 echo "built $(basename "$deb")"
 
@@ -54,11 +58,14 @@ for size in 16 32 48 64 128 256; do expected+=("usr/share/icons/hicolor/${size}x
 for path in "${expected[@]}"; do
     grep -qxF "$path" "$work/list" || fail "the package lacks $path"
 done
-# The build folder's layout must not leak into the package.
+# The build folder's layout must not leak into the package, nor the service.
 ! grep -qE '^usr/(games|bin)/(Data|Music)/' "$work/list" || fail "data beside the executable"
+! grep -q 'kelpmoor-scores' "$work/list" || fail "the service's files are in the game's package"
 
-control=$(dpkg-deb -f "$deb" Section Priority Depends Maintainer)
+control=$(dpkg-deb -f "$deb" Package Section Priority Depends Maintainer Description)
 echo "$control"
+[[ $control == *"Package: kelpmoor-raid"* ]] || fail "the game's package is not named kelpmoor-raid"
+[[ $control == *"Description: side-scrolling underwater shooter"* ]] || fail "the game's description"
 [[ $control == *"Section: games"* && $control == *"Priority: optional"* ]] || fail "section or priority"
 [[ $control == *libsdl2-2.0-0* ]] || fail "the dependencies were not computed from the libraries"
 [[ $control != *libasan* && $control != *libubsan* ]] || fail "the package was built with sanitizers"
@@ -83,10 +90,10 @@ for shot in "${shots[@]}"; do
 done
 echo "screenshots: ${shots[*]}"
 
-# lintian: errors fail, warnings are shown. It says so when run as root.
+# lintian: errors and warnings fail. It says so when run as root.
 status=0
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || status=$?
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || status=$?
 grep -v 'running with root privileges' "$work/lintian.log" || true
-[[ $status == 0 ]] || fail "lintian reports errors (status $status)"
+[[ $status == 0 ]] || fail "lintian reports errors or warnings (status $status)"
 
-echo "PASS: package holds the game, its data, desktop entry, icons, metadata and manual page; validators and lintian pass"
+echo "PASS: package holds the game, its data, desktop entry, icons, metadata and manual page; validators and lintian (no errors, no warnings) pass"

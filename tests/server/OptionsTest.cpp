@@ -1,5 +1,7 @@
 // The command line: what each option accepts, and the clear refusals.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -69,21 +71,39 @@ TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
     }
 }
 
-TEST(ServerOptions, TheSecretFileMustHoldEnoughBytes) {
+TEST(ServerOptions, TheSecretFileMustHoldEnoughBytesAndBeTheOwnersAlone) {
     const auto dir = std::filesystem::temp_directory_path() / ("kelpmoor-secret-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    auto write = [&](const std::string& name, const std::string& text) {
+    auto write = [&](const std::string& name, const std::string& text, mode_t mode = 0600) {
         std::ofstream(dir / name, std::ios::binary) << text;
-        std::filesystem::permissions(dir / name, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        chmod((dir / name).c_str(), mode);
         return (dir / name).string();
     };
-    bool open = true;
-    EXPECT_EQ(ReadSecretFile(write("good", "0123456789abcdef0123\n"), open), "0123456789abcdef0123");
-    EXPECT_FALSE(open);
-    EXPECT_THROW(ReadSecretFile(write("short", "0123456789\n"), open), std::runtime_error);
-    EXPECT_THROW(ReadSecretFile(write("huge", std::string(5000, 'x')), open), std::runtime_error);
-    EXPECT_THROW(ReadSecretFile((dir / "missing").string(), open), std::runtime_error);
-    EXPECT_THROW(ReadSecretFile(dir.string(), open), std::runtime_error);
+    const std::string good = "0123456789abcdef0123\n";
+    EXPECT_EQ(ReadSecretFile(write("good", good)), "0123456789abcdef0123");
+    EXPECT_EQ(ReadSecretFile(write("read-only", good, 0400)), "0123456789abcdef0123");
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {"short", write("short", "0123456789\n"), "shorter than 16 bytes"},
+        {"huge", write("huge", std::string(5000, 'x')), "over 4 KiB"},
+        {"missing", (dir / "missing").string(), "cannot read the secret file"},
+        {"a folder", dir.string(), "not a regular file"},
+        {"readable by the group", write("group", good, 0640), "can be read or written by other users"},
+        {"readable by all", write("world", good, 0604), "can be read or written by other users"},
+        {"writable by the group", write("group-write", good, 0620), "can be read or written by other users"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            ReadSecretFile(c.path);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 

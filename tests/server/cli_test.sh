@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real kelpmoor-scores binary: --help, bad command lines (message and
-# exit status 2), a database it cannot use (a clear message, status 1), the
-# start-up log on SQLite, and a clean stop on SIGTERM.
+# exit status 2), a database or secret file it cannot use (a clear message,
+# status 1), the start-up log on SQLite, and a clean stop on SIGTERM.
 #
 #   cli_test.sh SERVER_BINARY
 set -euo pipefail
@@ -41,7 +41,11 @@ expect_status 2 "--rate-limit wants" --rate-limit -5
 expect_status 2 "--db wants sqlite:PATH or postgresql://" --db mysql://x
 expect_status 2 "--secret-file needs a value" --secret-file
 printf 'short\n' >short-secret
+chmod 600 short-secret
 expect_status 1 "shorter than 16 bytes" --listen 127.0.0.1:0 --secret-file short-secret
+printf '0123456789abcdef0123\n' >open-secret
+chmod 644 open-secret
+expect_status 1 "can be read or written by other users; chmod 600 it" --listen 127.0.0.1:0 --secret-file open-secret
 expect_status 1 "cannot open the SQLite database" --listen 127.0.0.1:0 --db sqlite:no/such/folder/scores.db
 [[ ! -e scores.db ]] || fail "a failed start left a database behind"
 
