@@ -67,9 +67,17 @@ std::string ReplayStore::FileName(const ReplayFile& replay, int sequence) {
     localtime_r(&t, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-    std::string name = std::string("kelpmoor-raid_") + stamp;
-    if (sequence > 0) name += "-" + std::to_string(sequence);
-    return name + "_score-" + std::to_string(replay.end.score) + kFileExtension;
+    // Appended piece by piece: GCC 12 at -O3 warns falsely about "-" + string.
+    std::string name = "kelpmoor-raid_";
+    name += stamp;
+    if (sequence > 0) {
+        name += '-';
+        name += std::to_string(sequence);
+    }
+    name += "_score-";
+    name += std::to_string(replay.end.score);
+    name += kFileExtension;
+    return name;
 }
 
 std::string ReplayStore::Save(const ReplayFile& replay, std::string& error) {
