@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <thread>
 
 #include "server/BatchWriter.h"
@@ -30,6 +31,9 @@ constexpr const char* kServiceVersion = "1";
 constexpr int64_t kUsedMarkSlackSeconds = 3600;
 // Table reads waiting for a worker beyond this are answered "busy" at once.
 constexpr size_t kMaxQueuedReads = 1024;
+// Table requests waiting for the next read of the table: one a connection
+// at most, so this many connections may all wait.
+constexpr size_t kMaxTableWaiters = 8192;
 
 http::Response Text(int status, std::string body, const char* kind = nullptr) {
     http::Response res;
@@ -59,6 +63,93 @@ int DefaultNetworkThreads() {
 // monitor polling every second does not fill the log.
 bool IsAdminKind(const char* kind) { return std::string_view(kind) == "healthz" || std::string_view(kind) == "metrics"; }
 
+// Table reads that arrive while one is under way wait for the next, which
+// answers them all: a flood of table requests costs one database read (and
+// one page) per round, yet every answer comes from a read begun after its
+// request arrived, so a client sees its own score the moment it is stored.
+class TableReads {
+public:
+    struct Snapshot {
+        std::vector<ScoreRow> rows;  // the best kTableRows
+        std::string html;
+        std::map<int, std::string> json;
+
+        const std::string& Html() {
+            if (html.empty()) html = TablePageHtml(rows);
+            return html;
+        }
+        const std::string& Json(int limit) {
+            auto [it, fresh] = json.try_emplace(limit);
+            if (fresh) {
+                const size_t n = std::min(rows.size(), static_cast<size_t>(limit));
+                it->second = TableJson(std::vector<ScoreRow>(rows.begin(), rows.begin() + static_cast<long>(n)));
+            }
+            return it->second;
+        }
+    };
+    // On a worker thread: the snapshot, or (snapshot null) why there is none.
+    using Waiter = std::function<void(Snapshot* snapshot, const std::string& error)>;
+
+    TableReads(ScoreStore& store, WorkQueue& work) : store_(store), work_(work) {}
+
+    // False when too many wait already.
+    bool Add(Waiter waiter) {
+        {
+            std::lock_guard lock(mutex_);
+            if (waiting_.size() >= kMaxTableWaiters) return false;
+            waiting_.push_back(std::move(waiter));
+            if (reading_) return true;
+            reading_ = true;
+        }
+        if (!work_.Post([this] { Rounds(); })) FailAll("the service is stopping");
+        return true;
+    }
+
+    size_t Waiting() const {
+        std::lock_guard lock(mutex_);
+        return waiting_.size();
+    }
+
+private:
+    void Rounds() {
+        for (;;) {
+            std::vector<Waiter> round;
+            {
+                std::lock_guard lock(mutex_);
+                round.swap(waiting_);
+                if (round.empty()) {
+                    reading_ = false;
+                    return;
+                }
+            }
+            Snapshot snapshot;
+            std::string error;
+            try {
+                snapshot.rows = store_.Best(kTableRows);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            for (Waiter& w : round) w(error.empty() ? &snapshot : nullptr, error);
+        }
+    }
+
+    void FailAll(const std::string& why) {
+        std::vector<Waiter> all;
+        {
+            std::lock_guard lock(mutex_);
+            all.swap(waiting_);
+            reading_ = false;
+        }
+        for (Waiter& w : all) w(nullptr, why);
+    }
+
+    ScoreStore& store_;
+    WorkQueue& work_;
+    mutable std::mutex mutex_;
+    std::vector<Waiter> waiting_;
+    bool reading_ = false;
+};
+
 }  // namespace
 
 struct ScoreService::Impl {
@@ -71,6 +162,7 @@ struct ScoreService::Impl {
     // Declared before what answers through it, so it is destroyed last.
     http::Server server;
     WorkQueue work;
+    TableReads tableReads;
     BatchWriter writer;
 
     std::mutex maintenanceMutex;
@@ -95,6 +187,7 @@ struct ScoreService::Impl {
           server(config.networkThreads > 0 ? config.networkThreads : DefaultNetworkThreads(), DefaultHeaders(),
                  [this](const char* kind, int status, double seconds) { Answered(kind, status, seconds); }),
           work(config.threads, kMaxQueuedReads),
+          tableReads(s, work),
           writer(s) {
         if (!config.clock) config.clock = SystemSeconds;
     }
@@ -182,8 +275,8 @@ struct ScoreService::Impl {
                 return Submit(req.remoteAddress, query.inf, std::move(reply));
             }
             case QueryKind::Table:
-                return OffLoop(std::move(reply), kind, [this] {
-                    http::Response res = Text(200, TablePageHtml(store.Best(kTableRows)));
+                return ReadTable(std::move(reply), kind, [](TableReads::Snapshot& table) {
+                    http::Response res = Text(200, table.Html());
                     res.contentType = "text/html; charset=utf-8";
                     return res;
                 });
@@ -244,11 +337,33 @@ struct ScoreService::Impl {
             case ApiQueryError::Malformed: return reply(Text(400, "ERR|bad query\n", kind));
             case ApiQueryError::BadLimit: return reply(Text(400, "ERR|limit must be 1 to 100\n", kind));
         }
-        OffLoop(std::move(reply), kind, [this, limit = query.limit] {
-            http::Response res = Text(200, TableJson(store.Best(limit)));
+        ReadTable(std::move(reply), kind, [limit = query.limit](TableReads::Snapshot& table) {
+            http::Response res = Text(200, table.Json(limit));
             res.contentType = "application/json";
             return res;
         });
+    }
+
+    void ReadTable(http::Reply reply, const char* kind, std::function<http::Response(TableReads::Snapshot&)> answer) {
+        const bool queued =
+            tableReads.Add([this, reply, kind, answer = std::move(answer)](TableReads::Snapshot* table,
+                                                                          const std::string& error) {
+                http::Response res;
+                if (table) {
+                    try {
+                        res = answer(*table);
+                    } catch (const std::exception& e) {
+                        log.Line(std::string("error: ") + e.what());
+                        res = Text(500, "ERR|internal error\n");
+                    }
+                } else {
+                    log.Line("error: " + error);
+                    res = Text(500, "ERR|internal error\n");
+                }
+                res.kind = kind;
+                reply(std::move(res));
+            });
+        if (!queued) reply(Busy(kind));
     }
 
     std::string MetricsText() {
@@ -279,7 +394,8 @@ struct ScoreService::Impl {
                        static_cast<double>(stats.stalled[i]));
         MetricHeader(out, "kelpmoor_scores_queue_depth", "gauge",
                      "Work waiting or under way: table reads for the worker threads, scores for the next commit.");
-        MetricLine(out, "kelpmoor_scores_queue_depth", "queue=\"read\"", static_cast<double>(work.Depth()));
+        MetricLine(out, "kelpmoor_scores_queue_depth", "queue=\"read\"",
+                   static_cast<double>(work.Depth() + tableReads.Waiting()));
         MetricLine(out, "kelpmoor_scores_queue_depth", "queue=\"store\"", static_cast<double>(writer.Depth()));
         MetricHeader(out, "kelpmoor_scores_threads", "gauge", "Threads, by task.");
         MetricLine(out, "kelpmoor_scores_threads", "task=\"network\"", stats.networkThreads);
