@@ -11,6 +11,9 @@ namespace {
 // Beyond this much unwritten text (the disk has stalled) lines are dropped
 // and counted, rather than memory growing without end.
 constexpr size_t kMaxPending = 8 << 20;
+// Lines are written this often, or as soon as this much is pending.
+constexpr auto kWriteEvery = std::chrono::milliseconds(50);
+constexpr size_t kWakeAt = 64 << 10;
 
 std::string Timestamp() {
     const auto now = std::chrono::system_clock::now();
@@ -54,9 +57,10 @@ void Log::Line(std::string_view text) {
         ++dropped_;
         return;
     }
-    const bool wasEmpty = pending_.empty();
     pending_ += line;
-    if (wasEmpty) wake_.notify_one();
+    // The writer looks every kWriteEvery by itself: a wake-up per line would
+    // cost the serving threads more than the line.
+    if (pending_.size() >= kWakeAt) wake_.notify_one();
 }
 
 void Log::Write() {
@@ -66,7 +70,7 @@ void Log::Write() {
         bool stop = false;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+            wake_.wait_for(lock, kWriteEvery, [this] { return stopping_ || pending_.size() >= kWakeAt; });
             batch.swap(pending_);
             dropped = dropped_;
             dropped_ = 0;

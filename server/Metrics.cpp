@@ -1,6 +1,7 @@
 #include "server/Metrics.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace kp::scores {
 
@@ -18,40 +19,65 @@ void MetricLine(std::string& out, const std::string& name, const std::string& la
     out += "\n";
 }
 
+namespace {
+
+size_t KindIndex(const char* kind) {
+    for (size_t i = 0; i < Metrics::kKinds.size(); ++i)
+        if (kind == Metrics::kKinds[i] || std::strcmp(kind, Metrics::kKinds[i]) == 0) return i;
+    return Metrics::kKinds.size() - 1;  // "other"
+}
+
+size_t StatusIndex(int status) {
+    for (size_t i = 0; i < Metrics::kStatuses.size() && Metrics::kStatuses[i] != 0; ++i)
+        if (Metrics::kStatuses[i] == status) return i;
+    return Metrics::kStatuses.size() - 1;
+}
+
+}  // namespace
+
 void Metrics::Answered(const char* kind, int status, double seconds) {
-    std::lock_guard lock(mutex_);
-    ++answers_[{kind, status}];
-    Latency& l = latency_[kind];
+    const size_t k = KindIndex(kind);
+    answers_[k][StatusIndex(status)].fetch_add(1, std::memory_order_relaxed);
+    Latency& l = latency_[k];
     size_t i = 0;
     while (i < kBuckets.size() && seconds > kBuckets[i]) ++i;
-    if (i < kBuckets.size()) ++l.buckets[i];
-    ++l.count;
-    l.sum += seconds;
+    if (i < kBuckets.size()) l.buckets[i].fetch_add(1, std::memory_order_relaxed);
+    l.count.fetch_add(1, std::memory_order_relaxed);
+    l.nanoseconds.fetch_add(static_cast<uint64_t>(seconds * 1e9), std::memory_order_relaxed);
 }
 
 std::string Metrics::Text() const {
-    std::lock_guard lock(mutex_);
     std::string out;
     const std::string requests = "kelpmoor_scores_requests_total";
-    MetricHeader(out, requests, "counter", "Answers given, by kind of request and HTTP status.");
-    for (const auto& [key, count] : answers_)
-        MetricLine(out, requests, "kind=\"" + key.first + "\",status=\"" + std::to_string(key.second) + "\"",
-                   static_cast<double>(count));
+    MetricHeader(out, requests, "counter", "Answers given, by kind of request and HTTP status (0: another status).");
+    for (size_t k = 0; k < kKinds.size(); ++k) {
+        for (size_t s = 0; s < kStatuses.size(); ++s) {
+            const uint64_t count = answers_[k][s].load(std::memory_order_relaxed);
+            if (count == 0) continue;
+            MetricLine(out, requests,
+                       std::string("kind=\"") + kKinds[k] + "\",status=\"" + std::to_string(kStatuses[s]) + "\"",
+                       static_cast<double>(count));
+        }
+    }
     const std::string duration = "kelpmoor_scores_request_duration_seconds";
     MetricHeader(out, duration, "histogram",
                  "Time from a request read whole to its answer, by kind (0 for one refused before).");
-    for (const auto& [kind, l] : latency_) {
+    for (size_t k = 0; k < kKinds.size(); ++k) {
+        const Latency& l = latency_[k];
+        const uint64_t count = l.count.load(std::memory_order_relaxed);
+        if (count == 0) continue;
+        const std::string kind = std::string("kind=\"") + kKinds[k] + "\"";
         uint64_t cumulative = 0;
         for (size_t i = 0; i < kBuckets.size(); ++i) {
-            cumulative += l.buckets[i];
+            cumulative += l.buckets[i].load(std::memory_order_relaxed);
             char le[24];
             std::snprintf(le, sizeof le, "%g", kBuckets[i]);
-            MetricLine(out, duration + "_bucket", "kind=\"" + kind + "\",le=\"" + le + "\"",
-                       static_cast<double>(cumulative));
+            MetricLine(out, duration + "_bucket", kind + ",le=\"" + le + "\"", static_cast<double>(cumulative));
         }
-        MetricLine(out, duration + "_bucket", "kind=\"" + kind + "\",le=\"+Inf\"", static_cast<double>(l.count));
-        MetricLine(out, duration + "_sum", "kind=\"" + kind + "\"", l.sum);
-        MetricLine(out, duration + "_count", "kind=\"" + kind + "\"", static_cast<double>(l.count));
+        MetricLine(out, duration + "_bucket", kind + ",le=\"+Inf\"", static_cast<double>(count));
+        MetricLine(out, duration + "_sum", kind,
+                   static_cast<double>(l.nanoseconds.load(std::memory_order_relaxed)) / 1e9);
+        MetricLine(out, duration + "_count", kind, static_cast<double>(count));
     }
     return out;
 }

@@ -1,12 +1,11 @@
 #pragma once
 // Counts of answers by kind and status and their latencies, written in the
-// Prometheus text format for the admin listener's /metrics.
+// Prometheus text format for the admin listener's /metrics. Counting takes
+// no lock: every network thread counts every answer.
 #include <array>
+#include <atomic>
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <string>
-#include <utility>
 
 namespace kp::scores {
 
@@ -20,16 +19,21 @@ public:
     // Upper bounds of the latency buckets, in seconds.
     static constexpr std::array<double, 12> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
                                                         0.05,   0.1,   0.25,   0.5,   1,    5};
+    // The kinds the service gives; any other is counted as "other".
+    static constexpr std::array<const char*, 10> kKinds = {
+        "availability", "submission", "table", "api", "unknown", "malformed", "too-long", "healthz", "metrics", "other"};
+    // The statuses the service gives; any other is counted under the last, 0.
+    static constexpr std::array<int, 16> kStatuses = {200, 400, 403, 404, 405, 408, 413, 414,
+                                                      417, 429, 431, 500, 501, 503, 505, 0};
 
 private:
     struct Latency {
-        std::array<uint64_t, kBuckets.size()> buckets{};  // not cumulative here
-        uint64_t count = 0;
-        double sum = 0;
+        std::array<std::atomic<uint64_t>, kBuckets.size()> buckets{};  // not cumulative here
+        std::atomic<uint64_t> count{0};
+        std::atomic<uint64_t> nanoseconds{0};
     };
-    mutable std::mutex mutex_;
-    std::map<std::pair<std::string, int>, uint64_t> answers_;
-    std::map<std::string, Latency> latency_;
+    std::array<std::array<std::atomic<uint64_t>, kStatuses.size()>, kKinds.size()> answers_{};
+    std::array<Latency, kKinds.size()> latency_{};
 };
 
 // One line of the text format: NAME{LABELS} VALUE.
