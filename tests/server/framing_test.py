@@ -2,7 +2,8 @@
 """Raw HTTP framing faults sent over a socket to a real kelpmoor-scores: each
 is refused or answered as HTTP/1.1 wants, no body is ever taken for a
 request, the memory the service holds stays bounded, and it goes on
-answering.
+answering. Then: a HEAD submission, the cap per address, a commit held up
+by the database while other requests go on, and the admin address.
 
     framing_test.py SERVER_BINARY
 """
@@ -10,6 +11,7 @@ import base64
 import os
 import re
 import socket
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -27,6 +29,7 @@ def fail(message):
 
 class Service:
     def __init__(self, binary, work):
+        self.db = os.path.join(work, "scores.db")
         self.log = os.path.join(work, "server.log")
         self.proc = subprocess.Popen(
             [binary, "--listen", "127.0.0.1:0", "--db", "sqlite:" + os.path.join(work, "scores.db"),
@@ -293,6 +296,52 @@ def run_cases(service, port):
         for s in held:
             s.close()
     print("ok: the 65th connection from one address gets 503, another address is served")
+
+    # A commit held up by the database holds up nobody else: while another
+    # process holds SQLite's write lock, a submission waits, and the
+    # availability check and the table are answered at once.
+    p = token(port)
+    db = sqlite3.connect(service.db, isolation_level=None)
+    db.execute("BEGIN EXCLUSIVE")
+    late = {}
+    waiting = threading.Thread(target=lambda: late.update(answer=fetch(port, submission_target(p, "LATE"))))
+    waiting.start()
+    time.sleep(0.3)
+    for target in (AVAILABILITY, TABLE, b"/api/scores?limit=1"):
+        start = time.monotonic()
+        status = fetch(port, target)[0]
+        took = time.monotonic() - start
+        if status != 200 or took > 0.5:
+            fail(f"while a commit waited, {target!r} was answered {status} in {took:.3f}s")
+    if "answer" in late:
+        fail(f"the submission was answered while the database was locked: {late['answer']!r}")
+    db.execute("COMMIT")
+    db.close()
+    waiting.join(timeout=10)
+    if late.get("answer", (0, 0, b""))[0:3:2] != (200, b"OK\n"):
+        fail(f"the submission that waited for the lock was answered {late.get('answer')!r}")
+    print("ok: while a commit waits for the database, other requests are answered at once")
+
+    # The operators' paths answer on the admin address only.
+    for path in (b"/healthz", b"/metrics"):
+        if fetch(port, path)[0] != 404:
+            fail(f"the public address answers {path!r}")
+    status, _, body = fetch(service.admin, b"/healthz")
+    if status != 200 or body != b"OK\n":
+        fail(f"/healthz answered {status} {body!r}")
+    status, headers, body = fetch(service.admin, b"/metrics")
+    text = body.decode()
+    for pattern in (r'^kelpmoor_scores_requests_total\{kind="submission",status="200"\} [1-9]',
+                    r'^kelpmoor_scores_requests_total\{kind="other",status="431"\} [1-9]',
+                    r'^kelpmoor_scores_request_duration_seconds_bucket\{kind="availability",le="\+Inf"\} [1-9]',
+                    r'^kelpmoor_scores_connections_refused_total\{listener="public",reason="per_address"\} [1-9]',
+                    r'^kelpmoor_scores_connections_open\{listener="admin"\} 1$',
+                    r'^kelpmoor_scores_queue_depth\{queue="store"\} 0$'):
+        if status != 200 or not re.search(pattern, text, re.M):
+            fail(f"/metrics lacks {pattern}: {text[:2000]}")
+    if not headers.get("content-type", "").startswith("text/plain; version=0.0.4"):
+        fail(f"/metrics is {headers.get('content-type')}")
+    print("ok: /healthz and /metrics on the admin address only")
 
     grown = service.memory_kib("VmHWM") - baseline
     print(f"memory: peak {baseline} KiB before the faults, {grown} KiB more after them")
