@@ -153,6 +153,7 @@ public:
     // On the connection's thread, from here on.
     void Start() {
         thread_.connections.insert(this);
+        if (thread_.draining) return Close();
         requestStart_ = Clock::now();
         NewRequest();
         // The first request's head is due from the connection's start, not

@@ -159,10 +159,12 @@ struct ScoreService::Impl {
     TokenSigner signer;
     RateLimiter limiter;
     Metrics metrics;
-    // Declared before what answers through it, so it is destroyed last.
+    // Declared before what answers through it, so it is destroyed last; the
+    // worker threads finish their jobs (table reads among them) before the
+    // table reads go.
     http::Server server;
-    WorkQueue work;
     TableReads tableReads;
+    WorkQueue work;
     BatchWriter writer;
 
     std::mutex maintenanceMutex;
@@ -186,8 +188,8 @@ struct ScoreService::Impl {
           limiter(config.ratePerMinute),
           server(config.networkThreads > 0 ? config.networkThreads : DefaultNetworkThreads(), DefaultHeaders(),
                  [this](const char* kind, int status, double seconds) { Answered(kind, status, seconds); }),
-          work(config.threads, kMaxQueuedReads),
           tableReads(s, work),
+          work(config.threads, kMaxQueuedReads),
           writer(s) {
         if (!config.clock) config.clock = SystemSeconds;
     }
