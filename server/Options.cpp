@@ -75,10 +75,9 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
             options.help = true;
             continue;
         }
-        static const char* const kWithValue[] = {"--listen",          "--db",           "--key",
-                                                 "--secret-file",     "--rate-limit",   "--threads",
-                                                 "--network-threads", "--max-connections", "--max-per-address",
-                                                 "--admin-listen"};
+        static const char* const kWithValue[] = {"--listen", "--db", "--key", "--secret-file", "--rate-limit",
+                                                 "--threads", "--network-threads", "--max-connections",
+                                                 "--max-per-address", "--admin-listen"};
         bool known = false;
         for (const char* k : kWithValue) known = known || name == k;
         if (!known) {

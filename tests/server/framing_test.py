@@ -247,6 +247,8 @@ def run_cases(service, port):
          [False], [400], True, None),
         ("a POST to the game's script", get(AVAILABILITY, b"Content-Length: 3\r\n", method=b"POST") + b"abc",
          [False], [405], True, lambda answers: answers[0][1].get("allow") == "GET, HEAD"),
+        ("100-continue, then a body on a GET", get(AVAILABILITY, b"Expect: 100-continue\r\nContent-Length: 3\r\n")
+         + b"abc", [False, False], [100, 400], True, None),
         ("an expectation other than 100-continue", get(AVAILABILITY, b"Expect: something\r\n"), [False], [417],
          True, None),
         ("two limits on /api/scores", get(b"/api/scores?limit=5&limit=6"), [False], [400], False, None),
