@@ -55,6 +55,17 @@ Method ToMethod(bhttp::verb verb) {
     }
 }
 
+// One IPv6 host commonly holds a whole /64, so the cap per address counts
+// those together; an IPv4 address (mapped or not) counts alone.
+std::string CapKey(const asio::ip::address& address) {
+    if (address.is_v6() && !address.to_v6().is_v4_mapped()) {
+        auto bytes = address.to_v6().to_bytes();
+        std::fill(bytes.begin() + 8, bytes.end(), 0);
+        return asio::ip::address_v6(bytes).to_string() + "/64";
+    }
+    return address.to_string();
+}
+
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -141,13 +152,15 @@ namespace detail {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(Server::Impl& server, IoThread& thread, Listener& listener, tcp::socket socket, std::string address)
+    Connection(Server::Impl& server, IoThread& thread, Listener& listener, tcp::socket socket, std::string address,
+               std::string capKey)
         : server_(server),
           thread_(thread),
           listener_(listener),
           limits_(listener.limits),
           socket_(std::move(socket)),
           address_(std::move(address)),
+          capKey_(std::move(capKey)),
           buffer_(limits_.maxHeadBytes + kReadChunk) {}
 
     // On the connection's thread, from here on.
@@ -456,7 +469,7 @@ public:
         error_code ignored;
         socket_.close(ignored);
         thread_.connections.erase(this);
-        listener_.Release(address_);
+        listener_.Release(capKey_);
         parser_.reset();
     }
 
@@ -467,6 +480,7 @@ private:
     const Limits& limits_;
     tcp::socket socket_;
     const std::string address_;
+    const std::string capKey_;  // what the cap per address counts under
     beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
     bhttp::response<bhttp::string_body> res_;
@@ -517,6 +531,7 @@ void Server::Impl::Admit(detail::Listener& listener, detail::IoThread& thread, t
     const auto remote = socket.remote_endpoint(ec);
     if (ec) return;
     std::string address = remote.address().to_string();
+    const std::string capKey = CapKey(remote.address());
     const Limits& limits = listener.limits;
     bool refused = false;
     if (listener.open.load(std::memory_order_relaxed) >= limits.maxConnections) {
@@ -524,7 +539,7 @@ void Server::Impl::Admit(detail::Listener& listener, detail::IoThread& thread, t
         refused = true;
     } else if (limits.maxPerAddress > 0) {
         std::lock_guard lock(listener.addressMutex);
-        size_t& count = listener.perAddress[address];
+        size_t& count = listener.perAddress[capKey];
         if (count >= limits.maxPerAddress) {
             listener.refusedPerAddress.fetch_add(1, std::memory_order_relaxed);
             refused = true;
@@ -544,7 +559,7 @@ void Server::Impl::Admit(detail::Listener& listener, detail::IoThread& thread, t
     listener.accepted.fetch_add(1, std::memory_order_relaxed);
     socket.set_option(tcp::no_delay(true), ec);  // small answers go out at once
     auto connection =
-        std::make_shared<detail::Connection>(*this, thread, listener, std::move(socket), std::move(address));
+        std::make_shared<detail::Connection>(*this, thread, listener, std::move(socket), std::move(address), capKey);
     asio::post(thread.ioc, [connection] { connection->Start(); });
 }
 

@@ -93,7 +93,7 @@ struct Route {
 
 struct Limits {
     size_t maxConnections = 4096;
-    size_t maxPerAddress = 64;  // 0: no cap per address
+    size_t maxPerAddress = 64;  // 0: no cap per address; an IPv6 /64 counts as one
     size_t maxHeadBytes = 8192;
     size_t maxHeadLines = 100;  // the request line and the header lines
     size_t maxRequestsPerConnection = 1000;
