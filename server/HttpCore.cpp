@@ -345,7 +345,8 @@ private:
         parser_->eager(true);
         if (!hasBody) return true;  // the parser is done already
         phase_ = Phase::Body;
-        deadline_ = Clock::now() + limits_.bodyTimeout;
+        deadline_ = Clock::now() + (route_->bodyTimeout > Clock::duration::zero() ? route_->bodyTimeout
+                                                                                   : limits_.bodyTimeout);
         if (sendContinue) {
             static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
             asio::async_write(socket_, asio::buffer(kContinue.data(), kContinue.size()),

@@ -84,6 +84,8 @@ struct Route {
     std::vector<Method> methods{Method::Get};  // a GET route takes HEAD too
     const char* kind = "other";
     size_t maxBody = kDefaultMaxBody;
+    // How long its body may take to come in; zero: the listener's bodyTimeout.
+    Clock::duration bodyTimeout{};
     // From the request being read whole to its answer.
     Clock::duration deadline = std::chrono::seconds(10);
     // Runs on a network thread: answer at once, or hand the Reply on.

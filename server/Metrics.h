@@ -23,8 +23,8 @@ public:
     static constexpr std::array<const char*, 10> kKinds = {
         "availability", "submission", "table", "api", "unknown", "malformed", "too-long", "healthz", "metrics", "other"};
     // The statuses the service gives; any other is counted under the last, 0.
-    static constexpr std::array<int, 16> kStatuses = {200, 400, 403, 404, 405, 408, 413, 414,
-                                                      417, 429, 431, 500, 501, 503, 505, 0};
+    static constexpr std::array<int, 18> kStatuses = {200, 202, 400, 403, 404, 405, 408, 413, 414,
+                                                      417, 429, 431, 500, 501, 503, 504, 505, 0};
 
 private:
     struct Latency {
