@@ -1,9 +1,12 @@
 #include "server/BatchWriter.h"
 
+#include <future>
+#include <stdexcept>
+
 namespace kp::scores {
 
-BatchWriter::BatchWriter(ScoreStore& store, size_t maxBatch)
-    : store_(store), maxBatch_(maxBatch), thread_([this] { Run(); }) {}
+BatchWriter::BatchWriter(ScoreStore& store, size_t maxBatch, size_t maxQueued)
+    : store_(store), maxBatch_(maxBatch), maxQueued_(maxQueued), thread_([this] { Run(); }) {}
 
 BatchWriter::~BatchWriter() {
     {
@@ -15,15 +18,27 @@ BatchWriter::~BatchWriter() {
 }
 
 AddOutcome BatchWriter::Add(NewScore score) {
-    std::future<AddOutcome> done;
+    auto promise = std::make_shared<std::promise<AddOutcome>>();
+    std::future<AddOutcome> done = promise->get_future();
+    AddAsync(std::move(score), [promise](AddOutcome outcome, std::exception_ptr error) {
+        if (error) {
+            promise->set_exception(error);
+        } else {
+            promise->set_value(outcome);
+        }
+    });
+    return done.get();
+}
+
+void BatchWriter::AddAsync(NewScore score, Done done) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) throw std::runtime_error("the service is stopping");
-        queue_.push_back({std::move(score), {}});
-        done = queue_.back().done.get_future();
+        if (queue_.size() >= maxQueued_) throw std::runtime_error("too many scores wait for the database");
+        queue_.push_back({std::move(score), std::move(done)});
+        depth_.fetch_add(1, std::memory_order_relaxed);
     }
     wake_.notify_one();
-    return done.get();
 }
 
 void BatchWriter::Run() {
@@ -44,11 +59,17 @@ void BatchWriter::Run() {
         std::vector<NewScore> scores;
         scores.reserve(batch.size());
         for (const Pending& p : batch) scores.push_back(p.score);
+        std::vector<AddOutcome> outcomes;
+        std::exception_ptr error;
         try {
-            const std::vector<AddOutcome> outcomes = store_.AddBatch(scores);
-            for (size_t i = 0; i < batch.size(); ++i) batch[i].done.set_value(outcomes[i]);
+            outcomes = store_.AddBatch(scores);
+            if (outcomes.size() != batch.size()) throw std::runtime_error("the store answered a batch short");
         } catch (...) {
-            for (Pending& p : batch) p.done.set_exception(std::current_exception());
+            error = std::current_exception();
+        }
+        for (size_t i = 0; i < batch.size(); ++i) {
+            batch[i].done(error ? AddOutcome::Stored : outcomes[i], error);
+            depth_.fetch_sub(1, std::memory_order_relaxed);
         }
     }
 }

@@ -51,7 +51,12 @@ std::string UsageText() {
            "  --secret-file PATH    secret that signs the one-time tokens; instances sharing a\n"
            "                        database must share it (default: a random secret per process)\n"
            "  --rate-limit N        submissions a minute per client address (default 10; 0: no limit)\n"
-           "  --threads N           connections served at once (default 16)\n"
+           "  --threads N           worker threads that read the table from the database (default 4)\n"
+           "  --network-threads N   threads that serve the connections (default: one per processor, at most 4)\n"
+           "  --max-connections N   open connections at most (default 4096)\n"
+           "  --max-per-address N   open connections per client address at most (default 64; 0: no cap)\n"
+           "  --admin-listen HOST:PORT  where /healthz and /metrics answer (default 127.0.0.1 and the\n"
+           "                        --listen port plus one; off: nowhere); never the public address\n"
            "  --help                this text\n";
 }
 
@@ -74,7 +79,8 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
             continue;
         }
         static const char* const kWithValue[] = {"--listen", "--db", "--key", "--secret-file", "--rate-limit",
-                                                 "--threads"};
+                                                 "--threads", "--network-threads", "--max-connections",
+                                                 "--max-per-address", "--admin-listen"};
         bool known = false;
         for (const char* k : kWithValue) known = known || name == k;
         if (!known) {
@@ -118,13 +124,51 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
                 return std::nullopt;
             }
         } else if (name == "--threads") {
-            if (!ParseInt(v, 1, 1024, options.threads)) {
-                error = "--threads wants a whole number from 1 to 1024";
+            if (!ParseInt(v, 1, 256, options.threads)) {
+                error = "--threads wants a whole number from 1 to 256";
                 return std::nullopt;
+            }
+        } else if (name == "--network-threads") {
+            if (!ParseInt(v, 1, 64, options.networkThreads)) {
+                error = "--network-threads wants a whole number from 1 to 64";
+                return std::nullopt;
+            }
+        } else if (name == "--max-connections") {
+            if (!ParseInt(v, 1, 1000000, options.maxConnections)) {
+                error = "--max-connections wants a whole number from 1 up";
+                return std::nullopt;
+            }
+        } else if (name == "--max-per-address") {
+            if (!ParseInt(v, 0, 1000000, options.maxPerAddress)) {
+                error = "--max-per-address wants a whole number from 0 (no cap) up";
+                return std::nullopt;
+            }
+        } else if (name == "--admin-listen") {
+            if (v == "off") {
+                options.adminOff = true;
+            } else if (!ParseListen(v, options.adminHost, options.adminPort)) {
+                error = "--admin-listen wants HOST:PORT, such as 127.0.0.1:8081, or off";
+                return std::nullopt;
+            } else {
+                options.adminOff = false;
             }
         }
     }
+    if (!options.adminOff && options.adminPort < 0 && options.port == 65535) {
+        error = "--listen on port 65535 leaves no default admin port: give --admin-listen";
+        return std::nullopt;
+    }
+    if (!options.adminOff && AdminPort(options) != 0 && AdminPort(options) == options.port &&
+        options.adminHost == options.host) {
+        error = "--admin-listen must not be the public address";
+        return std::nullopt;
+    }
     return options;
+}
+
+int AdminPort(const ServerOptions& options) {
+    if (options.adminPort >= 0) return options.adminPort;
+    return options.port == 0 ? 0 : options.port + 1;
 }
 
 std::string ReadSecretFile(const std::string& path) {

@@ -13,11 +13,22 @@ struct ServerOptions {
     char key = 'K';
     std::string secretFile;  // empty: a random secret for this process
     int ratePerMinute = 10;
-    int threads = 16;
+    int threads = 4;          // worker threads for the table's database reads
+    int networkThreads = 0;   // 0: one per processor, at most 4
+    int maxConnections = 4096;
+    int maxPerAddress = 64;   // 0: no cap per client address
+    // The operators' listener (/healthz, /metrics). Its port defaults to
+    // the public one's plus one (0 when that is 0); off: none at all.
+    std::string adminHost = "127.0.0.1";
+    int adminPort = -1;
+    bool adminOff = false;
     bool help = false;
 };
 
 // defaultKey: the game's build setting. On a bad command line, error says why.
+// The admin port to use: the one given, or the default described above.
+int AdminPort(const ServerOptions& options);
+
 std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, char defaultKey, std::string& error);
 
 std::string UsageText();

@@ -1,19 +1,22 @@
 #include "server/ScoreService.h"
 
-#include <httplib.h>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
 #include <thread>
 
 #include "server/BatchWriter.h"
+#include "server/HttpCore.h"
+#include "server/Metrics.h"
 #include "server/Query.h"
 #include "server/RateLimiter.h"
 #include "server/Submission.h"
 #include "server/TablePage.h"
 #include "server/Token.h"
+#include "server/WorkQueue.h"
 
 namespace kp::scores {
 
@@ -21,26 +24,131 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// Each request runs on one pool thread from routing to the log line, so
-// what the log needs can wait here.
-thread_local Steady::time_point tRequestStart;
-thread_local const char* tRequestKind = "other";
-
 constexpr const char* kServiceName = "kelpmoor-scores";
 constexpr const char* kServiceVersion = "1";
 // Used-marks are kept an hour past their token's end, against clocks that
 // disagree between instances.
 constexpr int64_t kUsedMarkSlackSeconds = 3600;
+// Table reads waiting for a worker beyond this are answered "busy" at once.
+constexpr size_t kMaxQueuedReads = 1024;
+// Table requests waiting for the next read of the table: one a connection
+// at most, so this many connections may all wait.
+constexpr size_t kMaxTableWaiters = 8192;
 
-void Text(httplib::Response& res, int status, const std::string& body) {
+http::Response Text(int status, std::string body, const char* kind = nullptr) {
+    http::Response res;
     res.status = status;
-    res.set_content(body, "text/plain; charset=utf-8");
+    res.body = std::move(body);
+    res.kind = kind;
+    return res;
+}
+
+http::Response Busy(const char* kind) {
+    http::Response res = Text(503, "ERR|server busy\n", kind);
+    res.headers.emplace_back("Retry-After", "5");
+    return res;
 }
 
 int64_t SystemSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
+
+int DefaultNetworkThreads() {
+    const unsigned cpus = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cpus, 1u, 4u));
+}
+
+// Kinds of the admin listener's requests: counted, never logged, so a
+// monitor polling every second does not fill the log.
+bool IsAdminKind(const char* kind) { return std::string_view(kind) == "healthz" || std::string_view(kind) == "metrics"; }
+
+// Table reads that arrive while one is under way wait for the next, which
+// answers them all: a flood of table requests costs one database read (and
+// one page) per round, yet every answer comes from a read begun after its
+// request arrived, so a client sees its own score the moment it is stored.
+class TableReads {
+public:
+    struct Snapshot {
+        std::vector<ScoreRow> rows;  // the best kTableRows
+        std::string html;
+        std::map<int, std::string> json;
+
+        const std::string& Html() {
+            if (html.empty()) html = TablePageHtml(rows);
+            return html;
+        }
+        const std::string& Json(int limit) {
+            auto [it, fresh] = json.try_emplace(limit);
+            if (fresh) {
+                const size_t n = std::min(rows.size(), static_cast<size_t>(limit));
+                it->second = TableJson(std::vector<ScoreRow>(rows.begin(), rows.begin() + static_cast<long>(n)));
+            }
+            return it->second;
+        }
+    };
+    // On a worker thread: the snapshot, or (snapshot null) why there is none.
+    using Waiter = std::function<void(Snapshot* snapshot, const std::string& error)>;
+
+    TableReads(ScoreStore& store, WorkQueue& work) : store_(store), work_(work) {}
+
+    // False when too many wait already.
+    bool Add(Waiter waiter) {
+        {
+            std::lock_guard lock(mutex_);
+            if (waiting_.size() >= kMaxTableWaiters) return false;
+            waiting_.push_back(std::move(waiter));
+            if (reading_) return true;
+            reading_ = true;
+        }
+        if (!work_.Post([this] { Rounds(); })) FailAll("the service is stopping");
+        return true;
+    }
+
+    size_t Waiting() const {
+        std::lock_guard lock(mutex_);
+        return waiting_.size();
+    }
+
+private:
+    void Rounds() {
+        for (;;) {
+            std::vector<Waiter> round;
+            {
+                std::lock_guard lock(mutex_);
+                round.swap(waiting_);
+                if (round.empty()) {
+                    reading_ = false;
+                    return;
+                }
+            }
+            Snapshot snapshot;
+            std::string error;
+            try {
+                snapshot.rows = store_.Best(kTableRows);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            for (Waiter& w : round) w(error.empty() ? &snapshot : nullptr, error);
+        }
+    }
+
+    void FailAll(const std::string& why) {
+        std::vector<Waiter> all;
+        {
+            std::lock_guard lock(mutex_);
+            all.swap(waiting_);
+            reading_ = false;
+        }
+        for (Waiter& w : all) w(nullptr, why);
+    }
+
+    ScoreStore& store_;
+    WorkQueue& work_;
+    mutable std::mutex mutex_;
+    std::vector<Waiter> waiting_;
+    bool reading_ = false;
+};
 
 }  // namespace
 
@@ -50,142 +158,251 @@ struct ScoreService::Impl {
     Log& log;
     TokenSigner signer;
     RateLimiter limiter;
+    Metrics metrics;
+    // Declared before what answers through it, so it is destroyed last; the
+    // worker threads finish their jobs (table reads among them) before the
+    // table reads go.
+    http::Server server;
+    TableReads tableReads;
+    WorkQueue work;
     BatchWriter writer;
-    httplib::Server http;
 
     std::mutex maintenanceMutex;
     std::condition_variable maintenanceWake;
     bool stopping = false;
 
-    // A stop can come before the server is up (a SIGTERM at start-up); it
-    // must not be lost.
-    std::atomic<bool> stopRequested{false};
-    std::atomic<bool> runStarted{false};
-    std::atomic<bool> runEnded{false};
-
-    Impl(ServiceConfig c, ScoreStore& s, Log& l)
-        : config(std::move(c)), store(s), log(l), signer(config.secret), limiter(config.ratePerMinute), writer(s) {
-        if (!config.clock) config.clock = SystemSeconds;
-        Routes();
-    }
-
-    void Routes() {
-        const int threads = config.threads > 0 ? config.threads : 1;
-        http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-        // Only GETs with short queries are ours; slow or idle clients are
-        // dropped before they tie up a thread for long.
-        http.set_payload_max_length(4096);
-        http.set_read_timeout(5);
-        http.set_write_timeout(5);
-        http.set_keep_alive_timeout(5);
-        http.set_keep_alive_max_count(1000);
-        http.set_tcp_nodelay(true);  // small answers go out at once, not after the peer's delayed ACK
-        http.set_default_headers({
+    static http::Headers DefaultHeaders() {
+        return {
             {"X-Content-Type-Options", "nosniff"},
             {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'"},
             {"Referrer-Policy", "no-referrer"},
             {"Cache-Control", "no-store"},
-        });
-        http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-            tRequestStart = Steady::now();
-            tRequestKind = "other";
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        http.Get("/cgi/version.pl", [this](const httplib::Request& req, httplib::Response& res) { Script(req, res); });
-        http.Get("/api/scores", [this](const httplib::Request& req, httplib::Response& res) { Api(req, res); });
-        http.set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-            std::string what = "unknown error";
-            try {
-                std::rethrow_exception(ep);
-            } catch (const std::exception& e) {
-                what = e.what();
-            } catch (...) {
-            }
-            log.Line(std::string("error: ") + what);
-            Text(res, 500, "ERR|internal error\n");
-        });
-        http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-            if (res.body.empty()) {
-                Text(res, res.status, res.status == 404 ? "Not found\n" : "ERR|" + std::to_string(res.status) + "\n");
-            }
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-        http.set_logger([this](const httplib::Request&, const httplib::Response& res) {
-            // A request the library refused before routing (a URI over its
-            // limit) has no start time of its own.
-            const bool timed = tRequestStart != Steady::time_point();
-            const double ms =
-                timed ? std::chrono::duration<double, std::milli>(Steady::now() - tRequestStart).count() : 0.0;
-            char line[96];
-            std::snprintf(line, sizeof line, "%s %d %.2fms", tRequestKind, res.status, ms);
-            log.Line(line);
-            tRequestStart = Steady::time_point();
-            tRequestKind = "other";
-        });
+        };
     }
 
-    void Script(const httplib::Request& req, httplib::Response& res) {
-        const size_t mark = req.target.find('?');
-        const std::string_view raw =
-            mark == std::string::npos ? std::string_view() : std::string_view(req.target).substr(mark + 1);
-        const Query query = ParseQuery(raw);
-        tRequestKind = QueryKindName(query.kind);
+    Impl(ServiceConfig c, ScoreStore& s, Log& l)
+        : config(std::move(c)),
+          store(s),
+          log(l),
+          signer(config.secret),
+          limiter(config.ratePerMinute),
+          server(config.networkThreads > 0 ? config.networkThreads : DefaultNetworkThreads(), DefaultHeaders(),
+                 [this](const char* kind, int status, double seconds) { Answered(kind, status, seconds); }),
+          tableReads(s, work),
+          work(config.threads, kMaxQueuedReads),
+          writer(s) {
+        if (!config.clock) config.clock = SystemSeconds;
+    }
+
+    void Answered(const char* kind, int status, double seconds) {
+        metrics.Answered(kind, status, seconds);
+        if (IsAdminKind(kind)) return;
+        char line[96];
+        std::snprintf(line, sizeof line, "%s %d %.2fms", kind, status, seconds * 1000.0);
+        log.Line(line);
+    }
+
+    std::vector<http::Route> PublicRoutes() {
+        http::Route script;
+        script.path = "/cgi/version.pl";
+        script.handle = [this](http::Request& req, http::Reply reply) { Script(req, std::move(reply)); };
+        http::Route api;
+        api.path = "/api/scores";
+        api.kind = "api";
+        api.handle = [this](http::Request& req, http::Reply reply) { Api(req, std::move(reply)); };
+        return {script, api};
+    }
+
+    std::vector<http::Route> AdminRoutes() {
+        http::Route health;
+        health.path = "/healthz";
+        health.kind = "healthz";
+        // A database that takes longer than this is as good as down.
+        health.deadline = std::chrono::seconds(3);
+        health.handle = [this](http::Request&, http::Reply reply) {
+            OffLoop(std::move(reply), "healthz", [this] {
+                try {
+                    store.Best(1);
+                } catch (const std::exception& e) {
+                    log.Line(std::string("error: health check: the database failed: ") + e.what());
+                    return Text(503, "ERR|database unavailable\n");
+                }
+                return Text(200, "OK\n");
+            });
+        };
+        http::Route metricsRoute;
+        metricsRoute.path = "/metrics";
+        metricsRoute.kind = "metrics";
+        metricsRoute.handle = [this](http::Request&, http::Reply reply) {
+            http::Response res = Text(200, MetricsText());
+            res.contentType = "text/plain; version=0.0.4; charset=utf-8";
+            reply(std::move(res));
+        };
+        return {health, metricsRoute};
+    }
+
+    // Runs job on a worker thread and answers with what it returns; an
+    // exception is logged and answered 500.
+    void OffLoop(http::Reply reply, const char* kind, std::function<http::Response()> job) {
+        const bool queued = work.Post([this, reply, kind, job = std::move(job)] {
+            http::Response res;
+            try {
+                res = job();
+            } catch (const std::exception& e) {
+                log.Line(std::string("error: ") + e.what());
+                res = Text(500, "ERR|internal error\n");
+            }
+            res.kind = kind;
+            reply(std::move(res));
+        });
+        if (!queued) reply(Busy(kind));
+    }
+
+    void Script(http::Request& req, http::Reply reply) {
+        const Query query = ParseQuery(req.query);
+        const char* kind = QueryKindName(query.kind);
         switch (query.kind) {
             case QueryKind::Availability:
-                Text(res, 200,
-                     std::string("OK|") + kServiceName + "|" + kServiceVersion + "|" +
-                         std::to_string(kTokenLifetimeSeconds) + "|" + signer.Issue(config.clock()) + "|");
-                return;
-            case QueryKind::Submission: return Submit(req.remote_addr, query.inf, res);
-            case QueryKind::Table: {
-                res.status = 200;
-                res.set_content(TablePageHtml(store.Best(kTableRows)), "text/html; charset=utf-8");
-                return;
+                return reply(Text(200,
+                                  std::string("OK|") + kServiceName + "|" + kServiceVersion + "|" +
+                                      std::to_string(kTokenLifetimeSeconds) + "|" + signer.Issue(config.clock()) + "|",
+                                  kind));
+            case QueryKind::Submission: {
+                if (req.method == http::Method::Head) {
+                    // A HEAD is a look, never a store.
+                    http::Response res = Text(405, "ERR|a submission is a GET\n", kind);
+                    res.headers.emplace_back("Allow", "GET");
+                    return reply(std::move(res));
+                }
+                return Submit(req.remoteAddress, query.inf, std::move(reply));
             }
-            case QueryKind::Unknown: return Text(res, 404, "Not found\n");
-            case QueryKind::Malformed: return Text(res, 400, "ERR|bad query\n");
-            case QueryKind::TooLong: return Text(res, 414, "ERR|query too long\n");
+            case QueryKind::Table:
+                return ReadTable(std::move(reply), kind, [](TableReads::Snapshot& table) {
+                    http::Response res = Text(200, table.Html());
+                    res.contentType = "text/html; charset=utf-8";
+                    return res;
+                });
+            case QueryKind::Unknown: return reply(Text(404, "Not found\n", kind));
+            case QueryKind::Malformed: return reply(Text(400, "ERR|bad query\n", kind));
+            case QueryKind::TooLong: return reply(Text(414, "ERR|query too long\n", kind));
         }
     }
 
-    void Submit(const std::string& address, const std::string& inf, httplib::Response& res) {
-        if (!limiter.Allow(address, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        Steady::now().time_since_epoch())
-                                        .count())) {
-            res.set_header("Retry-After", "60");
-            return Text(res, 429, "ERR|too many submissions\n");
+    void Submit(std::string_view address, const std::string& inf, http::Reply reply) {
+        constexpr const char* kind = "submission";
+        const int64_t nowMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch()).count();
+        if (!limiter.Allow(std::string(address), nowMs)) {
+            http::Response res = Text(429, "ERR|too many submissions\n", kind);
+            res.headers.emplace_back("Retry-After", "60");
+            return reply(std::move(res));
         }
         const ParsedSubmission parsed = ParseSubmission(inf, config.key);
         if (parsed.error != SubmissionError::None)
-            return Text(res, 400, std::string("ERR|bad ") + SubmissionErrorName(parsed.error) + "\n");
+            return reply(Text(400, std::string("ERR|bad ") + SubmissionErrorName(parsed.error) + "\n", kind));
         const int64_t now = config.clock();
         NewScore score;
         const TokenCheck check = signer.Check(parsed.submission.token, now, score.nonce, score.keepUntil);
-        if (check != TokenCheck::Valid) return Text(res, 403, std::string("ERR|token ") + TokenCheckName(check) + "\n");
+        if (check != TokenCheck::Valid)
+            return reply(Text(403, std::string("ERR|token ") + TokenCheckName(check) + "\n", kind));
         score.row = {parsed.submission.name, parsed.submission.score, parsed.submission.country, now};
-        AddOutcome outcome;
-        try {
-            outcome = writer.Add(std::move(score));
-        } catch (const std::exception& e) {
+        auto failed = [this, kind](const std::exception& e) {
             log.Line(std::string("error: storing a score failed: ") + e.what());
-            return Text(res, 503, "ERR|storage unavailable\n");
+            return Text(503, "ERR|storage unavailable\n", kind);
+        };
+        try {
+            // Answered from the writer's thread once the batch is committed.
+            writer.AddAsync(std::move(score), [reply, failed](AddOutcome outcome, std::exception_ptr error) {
+                if (error) {
+                    try {
+                        std::rethrow_exception(error);
+                    } catch (const std::exception& e) {
+                        return reply(failed(e));
+                    } catch (...) {
+                        return reply(failed(std::runtime_error("unknown error")));
+                    }
+                }
+                if (outcome == AddOutcome::TokenUsed) return reply(Text(403, "ERR|token used\n", kind));
+                reply(Text(200, "OK\n", kind));
+            });
+        } catch (const std::exception& e) {
+            reply(failed(e));
         }
-        if (outcome == AddOutcome::TokenUsed) return Text(res, 403, "ERR|token used\n");
-        Text(res, 200, "OK\n");
     }
 
-    void Api(const httplib::Request& req, httplib::Response& res) {
-        tRequestKind = "api";
-        int limit = kTableRows;
-        if (req.has_param("limit")) {
-            const std::string text = req.get_param_value("limit");
-            if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos ||
-                std::stoi(text) < 1 || std::stoi(text) > kTableRows)
-                return Text(res, 400, "ERR|limit must be 1 to 100\n");
-            limit = std::stoi(text);
+    void Api(http::Request& req, http::Reply reply) {
+        constexpr const char* kind = "api";
+        const ApiQuery query = ParseApiQuery(req.query, kTableRows, kTableRows);
+        switch (query.error) {
+            case ApiQueryError::None: break;
+            case ApiQueryError::TooLong: return reply(Text(414, "ERR|query too long\n", kind));
+            case ApiQueryError::Malformed: return reply(Text(400, "ERR|bad query\n", kind));
+            case ApiQueryError::BadLimit: return reply(Text(400, "ERR|limit must be 1 to 100\n", kind));
         }
-        res.status = 200;
-        res.set_content(TableJson(store.Best(limit)), "application/json");
+        ReadTable(std::move(reply), kind, [limit = query.limit](TableReads::Snapshot& table) {
+            http::Response res = Text(200, table.Json(limit));
+            res.contentType = "application/json";
+            return res;
+        });
+    }
+
+    void ReadTable(http::Reply reply, const char* kind, std::function<http::Response(TableReads::Snapshot&)> answer) {
+        const bool queued =
+            tableReads.Add([this, reply, kind, answer = std::move(answer)](TableReads::Snapshot* table,
+                                                                          const std::string& error) {
+                http::Response res;
+                if (table) {
+                    try {
+                        res = answer(*table);
+                    } catch (const std::exception& e) {
+                        log.Line(std::string("error: ") + e.what());
+                        res = Text(500, "ERR|internal error\n");
+                    }
+                } else {
+                    log.Line("error: " + error);
+                    res = Text(500, "ERR|internal error\n");
+                }
+                res.kind = kind;
+                reply(std::move(res));
+            });
+        if (!queued) reply(Busy(kind));
+    }
+
+    std::string MetricsText() {
+        std::string out = metrics.Text();
+        const http::Stats stats = server.GetStats();
+        MetricHeader(out, "kelpmoor_scores_connections_open", "gauge", "Connections open now, by listener.");
+        for (const auto& l : stats.listeners)
+            MetricLine(out, "kelpmoor_scores_connections_open", "listener=\"" + l.name + "\"",
+                       static_cast<double>(l.open));
+        MetricHeader(out, "kelpmoor_scores_connections_accepted_total", "counter", "Connections taken, by listener.");
+        for (const auto& l : stats.listeners)
+            MetricLine(out, "kelpmoor_scores_connections_accepted_total", "listener=\"" + l.name + "\"",
+                       static_cast<double>(l.accepted));
+        MetricHeader(out, "kelpmoor_scores_connections_refused_total", "counter",
+                     "Connections turned away with 503: over the listener's cap, or over the cap per client address.");
+        for (const auto& l : stats.listeners) {
+            MetricLine(out, "kelpmoor_scores_connections_refused_total",
+                       "listener=\"" + l.name + "\",reason=\"total\"", static_cast<double>(l.refusedTotal));
+            MetricLine(out, "kelpmoor_scores_connections_refused_total",
+                       "listener=\"" + l.name + "\",reason=\"per_address\"",
+                       static_cast<double>(l.refusedPerAddress));
+        }
+        MetricHeader(out, "kelpmoor_scores_connections_timed_out_total", "counter",
+                     "Connections ended by a deadline, by what was awaited.");
+        static constexpr const char* kStalled[] = {"idle", "head", "body", "work", "write"};
+        for (int i = 0; i < static_cast<int>(http::Stalled::Count); ++i)
+            MetricLine(out, "kelpmoor_scores_connections_timed_out_total", std::string("phase=\"") + kStalled[i] + "\"",
+                       static_cast<double>(stats.stalled[i]));
+        MetricHeader(out, "kelpmoor_scores_queue_depth", "gauge",
+                     "Work waiting or under way: table reads for the worker threads, scores for the next commit.");
+        MetricLine(out, "kelpmoor_scores_queue_depth", "queue=\"read\"",
+                   static_cast<double>(work.Depth() + tableReads.Waiting()));
+        MetricLine(out, "kelpmoor_scores_queue_depth", "queue=\"store\"", static_cast<double>(writer.Depth()));
+        MetricHeader(out, "kelpmoor_scores_threads", "gauge", "Threads, by task.");
+        MetricLine(out, "kelpmoor_scores_threads", "task=\"network\"", stats.networkThreads);
+        MetricLine(out, "kelpmoor_scores_threads", "task=\"read\"", work.Threads());
+        return out;
     }
 
     void Maintenance() {
@@ -209,15 +426,22 @@ ScoreService::ScoreService(ServiceConfig config, ScoreStore& store, Log& log)
 ScoreService::~ScoreService() = default;
 
 int ScoreService::Bind(const std::string& host, int port) {
-    if (port == 0) return impl_->http.bind_to_any_port(host);
-    return impl_->http.bind_to_port(host, port) ? port : -1;
+    http::Limits limits;
+    limits.maxConnections = impl_->config.maxConnections;
+    limits.maxPerAddress = impl_->config.maxPerAddress;
+    return impl_->server.Listen("public", host, port, impl_->PublicRoutes(), limits);
+}
+
+int ScoreService::BindAdmin(const std::string& host, int port) {
+    http::Limits limits;
+    limits.maxConnections = 64;
+    limits.maxPerAddress = 16;
+    return impl_->server.Listen("admin", host, port, impl_->AdminRoutes(), limits);
 }
 
 void ScoreService::Run() {
-    impl_->runStarted = true;
     std::thread maintenance([this] { impl_->Maintenance(); });
-    if (!impl_->stopRequested) impl_->http.listen_after_bind();
-    impl_->runEnded = true;
+    impl_->server.Run();
     {
         std::lock_guard lock(impl_->maintenanceMutex);
         impl_->stopping = true;
@@ -226,13 +450,6 @@ void ScoreService::Run() {
     maintenance.join();
 }
 
-void ScoreService::Stop() {
-    impl_->stopRequested = true;
-    // Once Run has begun, wait until the server is listening (or Run is
-    // over) so the stop reaches it.
-    while (impl_->runStarted && !impl_->runEnded && !impl_->http.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    impl_->http.stop();
-}
+void ScoreService::Stop() { impl_->server.Stop(); }
 
 }  // namespace kp::scores

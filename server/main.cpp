@@ -1,6 +1,7 @@
 // kelpmoor-scores: the online high-score service the game sends scores to.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <iostream>
@@ -13,6 +14,25 @@
 #include "server/Token.h"
 
 using namespace kp::scores;
+
+namespace {
+
+// Each connection is a descriptor: take all the system allows this process
+// (the soft limit is often 1024), and keep the cap on connections below it
+// with room for the database, the log and the listeners.
+size_t ConnectionsTheDescriptorsAllow() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    constexpr rlim_t kReserved = 128;
+    return limit.rlim_cur > 2 * kReserved ? static_cast<size_t>(limit.rlim_cur - kReserved) : 128;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
@@ -42,6 +62,14 @@ int main(int argc, char** argv) {
         config.key = options->key;
         config.ratePerMinute = options->ratePerMinute;
         config.threads = options->threads;
+        config.networkThreads = options->networkThreads;
+        config.maxPerAddress = static_cast<size_t>(options->maxPerAddress);
+        config.maxConnections = static_cast<size_t>(options->maxConnections);
+        if (const size_t allowed = ConnectionsTheDescriptorsAllow(); config.maxConnections > allowed) {
+            log.Line("warning: the descriptor limit allows " + std::to_string(allowed) + " connections, not " +
+                     std::to_string(config.maxConnections) + "; raise it (ulimit -n, LimitNOFILE=)");
+            config.maxConnections = allowed;
+        }
         if (options->secretFile.empty()) {
             config.secret = RandomSecret();
             log.Line(
@@ -58,10 +86,21 @@ int main(int argc, char** argv) {
             std::cerr << "kelpmoor-scores: cannot listen on " << options->host << ":" << options->port << "\n";
             return 1;
         }
+        int adminPort = -1;
+        if (!options->adminOff) {
+            adminPort = service.BindAdmin(options->adminHost, AdminPort(*options));
+            if (adminPort < 0) {
+                std::cerr << "kelpmoor-scores: cannot listen on " << options->adminHost << ":" << AdminPort(*options)
+                          << " for /healthz and /metrics (--admin-listen)\n";
+                return 1;
+            }
+        }
         log.Line("kelpmoor-scores on " + store->Describe() + ", key '" + std::string(1, config.key) +
                  "', rate limit " +
                  (config.ratePerMinute > 0 ? std::to_string(config.ratePerMinute) + " submissions a minute per address"
                                            : std::string("off")));
+        log.Line(adminPort < 0 ? std::string("no admin listener (--admin-listen off)")
+                               : "/healthz and /metrics on " + options->adminHost + ":" + std::to_string(adminPort));
         log.Line("listening on " + options->host + ":" + std::to_string(port));
 
         std::thread waiter([&] {

@@ -12,7 +12,8 @@
 #   run_bench.sh BUILD_DIR --smoke    a few seconds, figures not judged (the
 #                                     tests run this on their sanitizer build)
 #
-# Goals: availability >= 10000 requests/s, submissions >= 2000/s, p99 < 20 ms.
+# Goals: availability >= 40000 requests/s, submissions >= 5000/s, p99 < 10 ms
+# a request (< 20 ms for a submission's two).
 set -euo pipefail
 source "$(dirname "$0")/../../tests/server/service.sh"
 
@@ -46,7 +47,7 @@ fail() {
 
 # Starts the service on the database in $work, rate limit off; sets port.
 start_server() {
-    "$server" --listen 127.0.0.1:0 --db "sqlite:$work/scores.db" --rate-limit 0 --threads 64 \
+    "$server" --listen 127.0.0.1:0 --db "sqlite:$work/scores.db" --rate-limit 0 \
         >>"$work/server.log" 2>&1 &
     server_pid=$!
     wait_for_port "$work/server.log" "$server_pid" "$1"
@@ -115,14 +116,34 @@ kill -TERM "$server_pid"
 wait "$server_pid" || fail "the restarted service did not stop cleanly"
 server_pid=
 
+# A submission is answered after its commit, and a commit waits for the
+# disk: what one flush costs here bounds the submissions' latency.
+fsync_figures=$(python3 - "$work" <<'PY'
+import os, sys, time
+path = os.path.join(sys.argv[1], "fsync-probe")
+fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+times = []
+for _ in range(100):
+    os.write(fd, b"x" * 4096)
+    start = time.perf_counter()
+    os.fsync(fd)
+    times.append((time.perf_counter() - start) * 1000)
+os.close(fd)
+os.unlink(path)
+times.sort()
+print(f"p50 {times[50]:.2f} ms, p99 {times[98]:.2f} ms")
+PY
+)
+
 echo "== figures"
-echo "availability: $check_rate requests/s (goal 10000), p99 $check_p99 ms"
-echo "submissions:  $submit_rate full submissions/s (goal 2000), p99 $submit_p99 ms for both requests, $request_p99 ms per request"
+echo "availability: $check_rate requests/s (goal 40000), p99 $check_p99 ms"
+echo "submissions:  $submit_rate full submissions/s (goal 5000), p99 $submit_p99 ms for both requests (goal 20), $request_p99 ms per request (goal 10)"
+echo "disk flush:   $fsync_figures (a submission waits for the commit under way and its own)"
 if [[ $mode != --smoke ]]; then
     python3 - "$check_rate" "$check_p99" "$submit_rate" "$request_p99" "$submit_p99" <<'PY' || fail "a figure missed its goal"
 import sys
 check_rate, check_p99, submit_rate, request_p99, submit_p99 = int(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5])
-ok = check_rate >= 10000 and submit_rate >= 2000 and check_p99 < 20 and request_p99 < 20 and submit_p99 < 20
+ok = check_rate >= 40000 and submit_rate >= 5000 and check_p99 < 10 and request_p99 < 10 and submit_p99 < 20
 sys.exit(0 if ok else 1)
 PY
 fi

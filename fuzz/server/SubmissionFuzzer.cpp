@@ -33,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As a raw query string of /cgi/version.pl.
     const kp::scores::Query query = kp::scores::ParseQuery(input);
     if (query.kind == kp::scores::QueryKind::Submission) Check(query.inf);
+    // As the query of /api/scores: whatever it takes is a limit in range.
+    const kp::scores::ApiQuery api = kp::scores::ParseApiQuery(input, 100, 100);
+    if (api.limit < 1 || api.limit > 100) abort();
 
     // As inf itself, and as the plain data the game would have encoded.
     Check(input);

@@ -46,6 +46,29 @@ TEST(ServerOptions, DefaultsAndEveryOptionInBothSpellings) {
     EXPECT_TRUE(Parse({"--help"})->help);
 }
 
+TEST(ServerOptions, ConnectionsThreadsAndTheAdminAddress) {
+    const auto defaults = Parse({});
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->maxConnections, 4096);
+    EXPECT_EQ(defaults->maxPerAddress, 64);
+    EXPECT_EQ(defaults->networkThreads, 0);
+    // The admin listener is on loopback, one port above the public one.
+    EXPECT_EQ(defaults->adminHost, "127.0.0.1");
+    EXPECT_EQ(AdminPort(*defaults), 8081);
+    EXPECT_FALSE(defaults->adminOff);
+    EXPECT_EQ(AdminPort(*Parse({"--listen", "0.0.0.0:0"})), 0);
+
+    const auto set = Parse({"--network-threads", "2", "--max-connections=100", "--max-per-address", "0",
+                            "--admin-listen", "[::1]:9100"});
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->networkThreads, 2);
+    EXPECT_EQ(set->maxConnections, 100);
+    EXPECT_EQ(set->maxPerAddress, 0);
+    EXPECT_EQ(set->adminHost, "::1");
+    EXPECT_EQ(AdminPort(*set), 9100);
+    EXPECT_TRUE(Parse({"--admin-listen=off"})->adminOff);
+}
+
 TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--port", "1"}, "unknown option: --port"},
@@ -63,6 +86,12 @@ TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
         {{"--rate-limit", "ten"}, "--rate-limit wants"},
         {{"--threads", "0"}, "--threads wants"},
         {{"--help=yes"}, "--help takes no value"},
+        {{"--network-threads", "0"}, "--network-threads wants"},
+        {{"--max-connections", "0"}, "--max-connections wants"},
+        {{"--max-per-address", "-1"}, "--max-per-address wants"},
+        {{"--admin-listen", "9100"}, "--admin-listen wants HOST:PORT"},
+        {{"--listen", "127.0.0.1:9000", "--admin-listen", "127.0.0.1:9000"}, "must not be the public address"},
+        {{"--listen", "127.0.0.1:65535"}, "give --admin-listen"},
     };
     for (const auto& [args, message] : cases) {
         std::string error;

@@ -252,9 +252,16 @@ TEST_P(Service, SubmissionsOverTheRateLimitAreRefusedPerAddress) {
 TEST_P(Service, TheTableRanksTheBestHundredAndEscapesEveryStoredText) {
     // Rows written past the checks (by hand, or by an older server) are
     // still shown as text, never as markup.
+    // Appended, not "P" + std::to_string(i): GCC 12 at -O3 warns falsely
+    // (-Wrestrict) on a literal added to a temporary string.
+    auto numbered = [](char prefix, int i) {
+        std::string text(1, prefix);
+        text += std::to_string(i);
+        return text;
+    };
     std::vector<NewScore> batch;
     for (int i = 0; i < 105; ++i)
-        batch.push_back({{"P" + std::to_string(i), 1000 + i, "C", 1'700'000'000 + i}, "n" + std::to_string(i), 0});
+        batch.push_back({{numbered('P', i), 1000 + i, "C", 1'700'000'000 + i}, numbered('n', i), 0});
     batch.push_back({{"<script>alert(1)</script>", 5000, "\"&'<>", 1'700'000'000}, "evil", 0});
     batch.push_back({{"TIE", 1104, "LATE", 1'700'000'999}, "tie", 0});
     store_->AddBatch(batch);

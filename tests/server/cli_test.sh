@@ -22,7 +22,8 @@ fail() {
 cd "$work"
 
 "$server" --help >help.txt || fail "--help exited with $?"
-for option in --listen --db --key --secret-file --rate-limit --help; do
+for option in --listen --db --key --secret-file --rate-limit --threads --network-threads --max-connections \
+    --max-per-address --admin-listen --help; do
     grep -q -- "$option" help.txt || fail "--help does not mention $option"
 done
 
