@@ -1,6 +1,10 @@
-// kelpmoor-sim [--data DIR] [SCRIPT]: runs the game headless from a script.
+// kelpmoor-sim [--data DIR] [--refresh-rate HZ] [SCRIPT]: runs the game
+// headless from a script. With a refresh rate (or KP_REFRESH_RATE in the
+// environment) only the ticks a display of that rate would show are drawn,
+// as in the real game; by default every tick is.
 #include <SDL.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -10,12 +14,16 @@
 int main(int argc, char** argv) {
     std::string dataDir;
     std::string scriptPath;
+    const char* fromEnvironment = std::getenv("KP_REFRESH_RATE");
+    std::string refresh = fromEnvironment ? fromEnvironment : "";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--data" && i + 1 < argc) {
             dataDir = argv[++i];
+        } else if (a == "--refresh-rate" && i + 1 < argc) {
+            refresh = argv[++i];
         } else if (a == "--help" || a == "-h") {
-            std::cout << "usage: kelpmoor-sim [--data DIR] [SCRIPT]\n";
+            std::cout << "usage: kelpmoor-sim [--data DIR] [--refresh-rate HZ] [SCRIPT]\n";
             return 0;
         } else if (scriptPath.empty()) {
             scriptPath = a;
@@ -30,8 +38,19 @@ int main(int argc, char** argv) {
         SDL_free(base);
         if (dataDir.size() > 1 && dataDir.back() == '/') dataDir.pop_back();
     }
+    int hz = 0;
+    if (!refresh.empty()) {
+        char* end = nullptr;
+        const long value = std::strtol(refresh.c_str(), &end, 10);
+        if (*end != '\0' || value < 0 || value > 1000) {
+            std::cerr << "kelpmoor-sim: bad refresh rate " << refresh << "\n";
+            return 2;
+        }
+        hz = static_cast<int>(value);
+    }
     try {
         kp::Sim sim(dataDir, std::cout);
+        sim.Host().SetRefreshRate(hz);
         if (scriptPath.empty()) return sim.RunScript(std::cin, std::cerr);
         std::ifstream script(scriptPath);
         if (!script) {
