@@ -40,37 +40,47 @@ private:
     fs::path old_, dir_;
 };
 
-// Arg 0: no recorder; arg 1: every tick recorded, as in the real game.
+// The same 2,000 ticks of a busy game, drawing included as the real game
+// draws: arg 0 without the recorder, arg 1 with every tick recorded. The
+// difference of the two is what recording costs a tick.
 void BM_GameTickRecorded(benchmark::State& state) {
     ScratchDir scratch;
-    HeadlessPlatform host;
-    replay::ReplayPlatform layer(host);
-    TMainForm form(layer, KP_TEST_DATA_DIR);
-    Runner runner(layer, form);
-    replay::Recorder recorder(form, layer, KP_TEST_DATA_DIR, [](replay::ReplayFile&&) {});
-    if (state.range(0) == 1) runner.SetTap(&recorder);
-    form.Rng.SetBaseSeed(9);
-    runner.Start();
-    runner.Dispatch(ev::KeyDown{vk::Return, {}});
-    runner.Dispatch(ev::KeyDown{vk::Return, {}});
-    // A busy sea at full speed that never ends: shielded, one endless level.
-    form.Level = 9;
-    form.LevelLength = 2000000000;
-    host.HeldDirections().right = true;
-    auto tick = [&] {
-        if (form.ShieldSeconds >= 4) form.ShieldSeconds = 0;
-        form.ShieldOn = true;
-        const uint64_t target = runner.LastTickMs() + 10;
-        runner.FireTimersUntil(target, true);
-        runner.SetLastTickMs(target);
-        runner.Tick(1);
-    };
-    for (int i = 0; i < 3000; ++i) tick();
-    for (auto _ : state) tick();
-    state.counters["recording"] = recorder.Recording() ? 1 : 0;
-    state.counters["sprites"] = form.SpriteEngine_.Count();
+    constexpr int kTicks = 2000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        HeadlessPlatform host;
+        replay::ReplayPlatform layer(host);
+        TMainForm form(layer, KP_TEST_DATA_DIR);
+        Runner runner(layer, form);
+        replay::Recorder recorder(form, layer, KP_TEST_DATA_DIR, [](replay::ReplayFile&&) {});
+        if (state.range(0) == 1) runner.SetTap(&recorder);
+        form.Rng.SetBaseSeed(9);
+        runner.Start();
+        runner.Dispatch(ev::KeyDown{vk::Return, {}});
+        runner.Dispatch(ev::KeyDown{vk::Return, {}});
+        // A busy sea at full speed that never ends: shielded, one endless level.
+        form.Level = 9;
+        form.LevelLength = 2000000000;
+        host.HeldDirections().right = true;
+        state.ResumeTiming();
+        for (int i = 0; i < kTicks; ++i) {
+            if (form.ShieldSeconds >= 4) form.ShieldSeconds = 0;
+            form.ShieldOn = true;
+            const uint64_t target = runner.LastTickMs() + 10;
+            runner.FireTimersUntil(target, true);
+            runner.SetLastTickMs(target);
+            runner.Tick(1);
+        }
+        state.PauseTiming();
+        if (state.range(0) == 1 && !recorder.Recording()) state.SkipWithError("the game was not recorded");
+        runner.SetTap(nullptr);
+        state.ResumeTiming();
+    }
+    state.counters["us_per_tick"] = benchmark::Counter(static_cast<double>(kTicks) * 1e-6,
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_GameTickRecorded)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK(BM_GameTickRecorded)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(5.0)->Repetitions(3);
 
 void BM_VerifyRecordedGame(benchmark::State& state) {
     ScratchDir scratch;

@@ -83,6 +83,7 @@ ImageRef Sprite::FindImage(const std::string& name) const { return engine_.Image
 void Sprite::Advance(int) {}
 void Sprite::OnHit(Sprite&) {}
 void Sprite::Draw(Surface&) {}
+bool Sprite::CoveredRows(int, int&, int&) const { return false; }
 
 void TImageSprite::Advance(int elapsedTicks) {
     FramePos += FrameSpeed * elapsedTicks;
@@ -110,6 +111,31 @@ int TImageSprite::CurrentFrame() const { return FrameStart + static_cast<int>(Fr
 void TImageSprite::Draw(Surface& surface) {
     if (!Image) return;
     surface.DrawFrame(Image->bitmap, CurrentFrame(), static_cast<int>(X), static_cast<int>(Y), Width, Height);
+}
+
+bool TImageSprite::CoveredRows(int surfaceWidth, int& top, int& bottom) const {
+    if (!Image) return false;
+    const Bitmap& b = Image->bitmap;
+    const int frame = CurrentFrame();
+    if (frame < 0 || frame >= b.FrameTotal() || Width != b.PatternWidth() || Height != b.PatternHeight()) return false;
+    const int x = static_cast<int>(X);
+    if (x > 0 || x + Width < surfaceWidth) return false;
+    // The longest band of frame rows that are one opaque run from edge to edge.
+    const auto& rows = b.Runs(frame).rows;
+    int bestTop = 0, bestLength = 0, length = 0;
+    for (int r = 0; r < Height; ++r) {
+        const auto& runs = rows[static_cast<size_t>(r)];
+        const bool whole = runs.size() == 1 && runs[0].opaque && runs[0].start == 0 && runs[0].length == Width;
+        length = whole ? length + 1 : 0;
+        if (length > bestLength) {
+            bestLength = length;
+            bestTop = r - length + 1;
+        }
+    }
+    if (bestLength == 0) return false;
+    top = static_cast<int>(Y) + bestTop;
+    bottom = top + bestLength;
+    return true;
 }
 
 void TImageSprite::UseImage(const std::string& name) {

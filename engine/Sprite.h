@@ -49,6 +49,11 @@ public:
     // Current frame number for drawing and pixel tests.
     virtual int CurrentFrame() const { return 0; }
     virtual bool UsesPixelHits() const { return false; }
+    // Surface rows [top, bottom) that drawing this sprite covers whole, edge
+    // to edge and opaque, so that nothing beneath needs drawing there; false
+    // when it covers no such rows. A class that draws itself otherwise than
+    // its base must answer for its own drawing.
+    virtual bool CoveredRows(int surfaceWidth, int& top, int& bottom) const;
 
 private:
     friend class SpriteEngine;
@@ -75,6 +80,7 @@ public:
     std::string ClassName() const override { return "TImageSprite"; }
     int CurrentFrame() const override;
     bool UsesPixelHits() const override { return PixelHits; }
+    bool CoveredRows(int surfaceWidth, int& top, int& bottom) const override;
 
     // Sets Image and takes Width and Height from its frame.
     void UseImage(const std::string& name);

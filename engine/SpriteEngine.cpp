@@ -61,14 +61,30 @@ void SpriteEngine::EndPass() {
 }
 
 void SpriteEngine::DrawAll(Surface& surface) {
-    for (Sprite* s : drawOrder_) {
+    // The rows the highest edge-to-edge opaque band (the game's cockpit
+    // panel) covers are not drawn beneath it: the sea there would only be
+    // painted over.
+    size_t cover = 0;
+    int top = 0, bottom = 0;
+    if (surface.Drawing()) {
+        for (size_t i = drawOrder_.size(); i-- > 0;) {
+            if (drawOrder_[i]->Visible && drawOrder_[i]->CoveredRows(surface.Width(), top, bottom)) {
+                cover = i;
+                break;
+            }
+        }
+    }
+    for (size_t i = 0; i < drawOrder_.size(); ++i) {
+        Sprite* s = drawOrder_[i];
         if (!s->Visible) continue;
         if (dynamic_cast<TBackgroundSprite*>(s) == nullptr) {
             const int x = static_cast<int>(s->X), y = static_cast<int>(s->Y);
             if (x >= surface.Width() || y >= surface.Height() || x + s->Width <= 0 || y + s->Height <= 0) continue;
         }
+        surface.SetHiddenRows(i < cover ? top : 0, i < cover ? bottom : 0);
         s->Draw(surface);
     }
+    surface.SetHiddenRows(0, 0);
 }
 
 void SpriteEngine::Free(Sprite* sprite) {

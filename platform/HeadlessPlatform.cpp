@@ -34,7 +34,7 @@ void HeadlessPlatform::SetSurfaceSize(int width, int height) {
     // Only ticks draw, so between them the back buffer is the last flipped
     // frame; a resize is the one thing that clears it, so keep that frame.
     if (flipped_ && lastFrame_.empty()) {
-        lastFrame_ = surface_.Pixels();
+        lastFrame_.assign(surface_.Pixels().begin(), surface_.Pixels().end());
         lastWidth_ = surface_.Width();
         lastHeight_ = surface_.Height();
     }
@@ -42,9 +42,16 @@ void HeadlessPlatform::SetSurfaceSize(int width, int height) {
 }
 
 void HeadlessPlatform::Flip() {
-    flipped_ = true;
-    lastFrame_.clear();
+    // A tick drawn with drawing switched off leaves the last drawn picture
+    // on the screen.
+    lastFlipDrawn_ = surface_.Drawing();
+    if (lastFlipDrawn_) {
+        ++picturesDrawn_;
+        flipped_ = true;
+        lastFrame_.clear();
+    }
     surface_.EndFrame();
+    surface_.SetPictureShown(pacer_.NextTickShown(nowMs_));
 }
 
 bool HeadlessPlatform::SaveScreenshot(const std::string& path, std::string& error) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/FramePacer.h"
 #include "platform/Platform.h"
 #include "platform/TextRenderer.h"
 
@@ -62,6 +63,12 @@ public:
     void Push(const Event& e) { events_.push_back(e); }
     Directions& HeldDirections() { return directions_; }
     void SetCanDraw(bool on) { canDraw_ = on; }
+    // Draws only the ticks a display refreshing `hz` times a second would
+    // show, as the real game does; 0 (the default) draws every tick.
+    void SetRefreshRate(int hz) { pacer_.SetRefreshRate(hz); }
+    // Flips of a drawn picture so far, and whether the last flip was one.
+    uint64_t PicturesDrawn() const { return picturesDrawn_; }
+    bool LastFlipDrawn() const { return lastFlipDrawn_; }
     void Maximize() { placement_.maximized = true; }
     enum class HttpScript { Reply, Fail, Hang };
     void ScriptHttp(HttpScript kind, std::string body = {}) { httpScript_.push_back({kind, std::move(body)}); }
@@ -82,6 +89,9 @@ private:
     TextRenderer text_;
     Surface surface_{794, 600};
     bool flipped_ = false;
+    FramePacer pacer_;
+    uint64_t picturesDrawn_ = 0;
+    bool lastFlipDrawn_ = false;
     std::vector<uint32_t> lastFrame_;  // the last flipped frame, once a resize has cleared it
     int lastWidth_ = 0, lastHeight_ = 0;
     WindowPlacement placement_;

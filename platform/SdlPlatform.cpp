@@ -52,6 +52,12 @@ bool RendererIsSoftwareGl(SDL_Renderer* renderer) {
            renderer_name.find("Software") != std::string::npos;
 }
 
+// SDL's last error, or what to say when it left none.
+std::string Reason(const std::string& otherwise) {
+    const char* error = SDL_GetError();
+    return error && *error ? std::string(error) : otherwise;
+}
+
 std::optional<PadButton> PadButtonOf(Uint8 button) {
     switch (button) {
         case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
@@ -114,6 +120,7 @@ SdlPlatform::SdlPlatform(std::unique_ptr<Audio> audio) : audio_(std::move(audio)
 }
 
 SdlPlatform::~SdlPlatform() {
+    surface_.Detach();  // the window's memory goes with the window
     audio_.reset();
     for (void* c : cursors_) SDL_FreeCursor(static_cast<SDL_Cursor*>(c));
     if (texture_) SDL_DestroyTexture(texture_);
@@ -183,28 +190,114 @@ void SdlPlatform::ShowWindow(const std::string& caption, int clientWidth, int cl
     // switches the game to full screen; the window never gets smaller.
     SDL_SetWindowMinimumSize(window_, clientWidth, clientHeight);
     RememberNormalPlacement();
-    CreateRenderer();
+    ReadRefreshRate();
+    ChoosePresenter(Way::Gpu);
     ApplyCursor();
     StartControllers();
 }
 
-void SdlPlatform::CreateRenderer() {
-    if (WorthTryingGpu()) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (renderer_ && RendererIsSoftwareGl(renderer_)) {
-            SDL_DestroyRenderer(renderer_);
-            renderer_ = nullptr;
+void SdlPlatform::ReadRefreshRate() {
+    // KP_REFRESH_RATE overrides what the display says (0: every tick).
+    int hz = 0;
+    if (const char* forced = std::getenv("KP_REFRESH_RATE")) {
+        hz = std::atoi(forced);
+    } else {
+        SDL_DisplayMode mode;
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) hz = mode.refresh_rate;
+        if (hz <= 0) hz = 60;  // the desktop does not say
+    }
+    pacer_.SetRefreshRate(hz);
+}
+
+void SdlPlatform::ChoosePresenter(Way first) {
+    DropPresenter();
+    std::string reasons;
+    for (int w = static_cast<int>(first); w < static_cast<int>(Way::None); ++w) {
+        std::string why;
+        if (TryPresenter(static_cast<Way>(w), why)) {
+            way_ = static_cast<Way>(w);
+            // Making an OpenGL renderer recreates the window for OpenGL. On
+            // Wayland SDL then drops the window's role without giving it a
+            // new one, and the window never shows; showing it again does.
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (renderer_ && driver && std::strcmp(driver, "wayland") == 0) {
+                SDL_HideWindow(window_);
+                SDL_ShowWindow(window_);
+            }
+            return;
         }
+        DropPresenter();
+        if (!why.empty()) reasons += (reasons.empty() ? "" : "; ") + why;
     }
-    if (!renderer_) {
-        // No real GPU: copy the finished frame straight into the window's
-        // framebuffer, the cheapest way to show it.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        framebuffer_ = SDL_GetWindowSurface(window_) != nullptr;
-        if (!framebuffer_) throw std::runtime_error(std::string("cannot draw into the window: ") + SDL_GetError());
-        return;
+    way_ = Way::None;
+    throw std::runtime_error("cannot draw into the window: " + (reasons.empty() ? "no way was left to try" : reasons));
+}
+
+bool SdlPlatform::TryPresenter(Way way, std::string& why) {
+    SDL_ClearError();
+    switch (way) {
+        case Way::Gpu:
+            // A real GPU scales the picture for nothing. Without one, software
+            // OpenGL costs far more than the window surface, so it is left
+            // for last.
+            if (!WorthTryingGpu()) return false;
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+            if (!renderer_) {
+                why = "GPU renderer: " + Reason("none available");
+                return false;
+            }
+            if (RendererIsSoftwareGl(renderer_)) return false;
+            break;
+        case Way::WindowSurface:
+            // The finished frame copied (or drawn) straight into the window's
+            // framebuffer, the cheapest way to show it. Some video drivers
+            // (Wayland's) have none of their own; SDL would fake one with a
+            // renderer, which the last way does more directly.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            if (!SDL_GetWindowSurface(window_)) {
+                const char* driver = SDL_GetCurrentVideoDriver();
+                why = "window surface: " +
+                      Reason(std::string("the ") + (driver ? driver : "current") + " video driver offers none");
+                return false;
+            }
+            framebuffer_ = true;
+            return true;
+        case Way::SoftwareRenderer:
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+            if (!renderer_) {
+                why = "software renderer: " + Reason("none available");
+                return false;
+            }
+            break;
+        case Way::AnyRenderer:
+            // Whatever accelerated renderer the window system allows, software
+            // OpenGL included: on Wayland without a GPU it is the only way.
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+            if (!renderer_) {
+                why = "accelerated renderer: " + Reason("none available");
+                return false;
+            }
+            break;
+        case Way::None: return false;
     }
-    CreateTexture();
+    if (!CreateTexture()) {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        why = std::string("renderer ") + (info.name ? info.name : "?") + ": " + Reason("cannot make a texture");
+        return false;
+    }
+    return true;
+}
+
+void SdlPlatform::DropPresenter() {
+    // Anything below may take the window's framebuffer away.
+    surface_.Detach();
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    framebuffer_ = false;
 }
 
 SdlPlatform::Box SdlPlatform::Letterbox() const {
@@ -234,15 +327,28 @@ void SdlPlatform::WindowToSurface(int& x, int& y) const {
     y = static_cast<int>(static_cast<int64_t>(y - b.y) * surface_.Height() / b.h);
 }
 
-void SdlPlatform::FlipToFramebuffer() {
+bool SdlPlatform::FlipToFramebuffer(std::string& why) {
+    if (surface_.Attached()) {
+        // Drawn straight into the window's memory: showing it is all that is left.
+        if (SDL_UpdateWindowSurface(window_) == 0) return true;
+        // The window changed size and its framebuffer is stale; its memory
+        // lasts until SDL_GetWindowSurface makes the next one.
+        surface_.Detach();
+    }
     SDL_Surface* target = SDL_GetWindowSurface(window_);
-    if (!target) return;
+    if (!target) {
+        why = "window surface: " + Reason("lost");
+        return false;
+    }
     const Box b = Letterbox();
     const int sw = surface_.Width(), sh = surface_.Height();
-    const bool same = b.x == 0 && b.y == 0 && b.w == sw && b.h == sh && target->w == sw && target->h == sh &&
-                      (target->format->format == SDL_PIXELFORMAT_RGB888 ||
-                       target->format->format == SDL_PIXELFORMAT_ARGB8888);
-    if (same) {
+    const bool xrgb = target->format->format == SDL_PIXELFORMAT_RGB888 ||
+                      target->format->format == SDL_PIXELFORMAT_ARGB8888;
+    const bool same = b.x == 0 && b.y == 0 && b.w == sw && b.h == sh && target->w == sw && target->h == sh && xrgb;
+    if (same && target->pitch == sw * 4 && !SDL_MUSTLOCK(target)) {
+        // From now on frames are drawn where the window reads them.
+        surface_.Attach(static_cast<uint32_t*>(target->pixels));
+    } else if (same) {
         if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
         for (int y = 0; y < sh; ++y)
             std::memcpy(static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(y) * target->pitch,
@@ -256,7 +362,10 @@ void SdlPlatform::FlipToFramebuffer() {
                                                                                 : SDL_PIXELFORMAT_ARGB8888;
         SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(surface_.Pixels().data()), sw,
                                                                  sh, 32, sw * 4, format);
-        if (!source) return;
+        if (!source) {
+            why = "window surface: " + Reason("cannot scale the picture");
+            return false;
+        }
         SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
         // Black only where the picture does not reach.
         const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
@@ -270,14 +379,20 @@ void SdlPlatform::FlipToFramebuffer() {
         SDL_BlitScaled(source, nullptr, target, &dst);
         SDL_FreeSurface(source);
     }
-    SDL_UpdateWindowSurface(window_);
+    if (SDL_UpdateWindowSurface(window_) != 0) {
+        why = "window surface: " + Reason("cannot update the window");
+        surface_.Detach();
+        return false;
+    }
+    return true;
 }
 
-void SdlPlatform::CreateTexture() {
+bool SdlPlatform::CreateTexture() {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, surface_.Width(),
                                  surface_.Height());
     SDL_RenderSetLogicalSize(renderer_, surface_.Width(), surface_.Height());
+    return texture_ != nullptr;
 }
 
 void SdlPlatform::SetCaption(const std::string& caption) {
@@ -292,17 +407,34 @@ void SdlPlatform::SetSurfaceSize(int width, int height) {
 }
 
 void SdlPlatform::Flip() {
+    // Only a drawn picture is worth showing; the pacing then decides whether
+    // the next tick's picture will be drawn at all.
+    const bool drawn = surface_.Drawing();
     surface_.EndFrame();
-    if (!CanDraw()) return;
-    if (framebuffer_) {
-        FlipToFramebuffer();
-        return;
+    if (drawn && CanDraw()) {
+        std::string why;
+        if (!Present(why)) {
+            // The way in use stopped working (a window system that went away
+            // from under it): the next ways take over, or the error says why.
+            std::fprintf(stderr, "kelpmoor-raid: presenting failed (%s); trying the next way\n", why.c_str());
+            const Way next = static_cast<Way>(static_cast<int>(way_) + 1);
+            ChoosePresenter(next);
+            if (!Present(why)) throw std::runtime_error("cannot draw into the window: " + why);
+        }
     }
-    SDL_UpdateTexture(texture_, nullptr, surface_.Pixels().data(), surface_.Width() * 4);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    surface_.SetPictureShown(pacer_.NextTickShown(NowMs()));
+}
+
+bool SdlPlatform::Present(std::string& why) {
+    if (framebuffer_) return FlipToFramebuffer(why);
+    if (SDL_UpdateTexture(texture_, nullptr, surface_.Pixels().data(), surface_.Width() * 4) != 0 ||
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255) != 0 || SDL_RenderClear(renderer_) != 0 ||
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0) {
+        why = "renderer: " + Reason("cannot draw");
+        return false;
+    }
     SDL_RenderPresent(renderer_);
+    return true;
 }
 
 bool SdlPlatform::SaveScreenshot(const std::string& path, std::string& error) { return surface_.SavePng(path, error); }
@@ -414,6 +546,7 @@ void SdlPlatform::Translate(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_FOCUS_GAINED: events_.push_back(ev::Activate{}); break;
                 case SDL_WINDOWEVENT_FOCUS_LOST: events_.push_back(ev::Deactivate{}); break;
                 case SDL_WINDOWEVENT_MOVED: RememberNormalPlacement(); break;
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED: ReadRefreshRate(); break;
                 case SDL_WINDOWEVENT_MAXIMIZED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESTORED:

@@ -1,13 +1,15 @@
 #pragma once
 // The real game's platform: an SDL2 window presenting the software back
 // buffer (through SDL_Renderer where a GPU scales it, else straight into the
-// window's framebuffer), SDL input with game controllers, the SDL sound
-// device, libcurl and xdg-open.
+// window's framebuffer, else through whatever renderer the window system
+// allows), at most as often as the display refreshes; SDL input with game
+// controllers, the SDL sound device, libcurl and xdg-open.
 #include <deque>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "platform/FramePacer.h"
 #include "platform/Platform.h"
 #include "platform/TextRenderer.h"
 
@@ -61,8 +63,17 @@ public:
     void SetIconFile(std::string path) { iconFile_ = std::move(path); }
 
 private:
-    void CreateRenderer();
-    void CreateTexture();
+    // The ways of presenting, in the order they are tried.
+    enum class Way { Gpu, WindowSurface, SoftwareRenderer, AnyRenderer, None };
+    // Takes the first way from `first` on that works; throws naming why
+    // each one tried failed.
+    void ChoosePresenter(Way first);
+    bool TryPresenter(Way way, std::string& why);
+    void DropPresenter();
+    // False when the way in use has failed; `why` says how.
+    bool Present(std::string& why);
+    void ReadRefreshRate();
+    bool CreateTexture();
     void Translate(const ::SDL_Event& e);
     void StartControllers();
     void OpenController(int deviceIndex);
@@ -75,7 +86,7 @@ private:
     // Where the surface lands in the window: scaled to fit, aspect kept.
     Box Letterbox() const;
     void WindowToSurface(int& x, int& y) const;
-    void FlipToFramebuffer();
+    bool FlipToFramebuffer(std::string& why);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -90,6 +101,8 @@ private:
     WindowPlacement normal_;
     void RememberNormalPlacement();
     bool framebuffer_ = false;  // presenting without a renderer
+    Way way_ = Way::None;
+    FramePacer pacer_;
     Cursor cursor_ = Cursor::Arrow;
     std::deque<Event> events_;
     std::unique_ptr<Audio> audio_;

@@ -2,6 +2,7 @@
 // The software back buffer every frame is drawn into, the same pixels
 // headless and on screen.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,18 +26,39 @@ class TextRenderer;
 class Surface {
 public:
     Surface(int width, int height);
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
 
     void Resize(int width, int height);
     int Width() const { return width_; }
     int Height() const { return height_; }
-    const std::vector<uint32_t>& Pixels() const { return pixels_; }
-    uint32_t Pixel(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
+    std::span<const uint32_t> Pixels() const { return {data_, Count()}; }
+    uint32_t Pixel(int x, int y) const { return data_[static_cast<size_t>(y) * width_ + x]; }
+
+    // Drawing straight into memory someone else owns (a window's
+    // framebuffer: Width() x Height() pixels, rows without gaps), which
+    // spares copying every picture there. Attaching copies the current
+    // picture in; detaching copies it back, so the memory must still be
+    // there. A resize detaches without copying.
+    void Attach(uint32_t* pixels);
+    void Detach();
+    bool Attached() const { return attached_; }
 
     // Switched off, drawing costs next to nothing and leaves the pixels as
     // they are, for ticks whose picture nobody will see (re-running a game,
     // frames between two refreshes of the display). Texts are still noted.
     void SetDrawingEnabled(bool on) { drawing_ = on; }
     bool DrawingEnabled() const { return drawing_; }
+    // The platform's own switch of the same kind, set per tick by its frame
+    // pacing (platform/FramePacer.h), so that it never undoes the switch
+    // above nor the switch above it. Drawing happens only with both on.
+    void SetPictureShown(bool shown) { shown_ = shown; }
+    bool PictureShown() const { return shown_; }
+    bool Drawing() const { return drawing_ && shown_; }
+
+    // Rows [top, bottom) that DrawFrame leaves alone, because something
+    // opaque drawn later covers them whole (0, 0: none).
+    void SetHiddenRows(int top, int bottom) { hideTop_ = top; hideBottom_ = bottom; }
 
     void Fill(Rgb color);
     // Draws a frame of `bitmap` stretched to the rectangle, leaving out its
@@ -56,17 +78,23 @@ public:
     static void BlendRun(const uint32_t* src, uint32_t* dst, int n);
 
     bool SavePng(const std::string& path, std::string& error) const;
-    static bool SavePng(const std::vector<uint32_t>& pixels, int width, int height, const std::string& path,
+    static bool SavePng(std::span<const uint32_t> pixels, int width, int height, const std::string& path,
                         std::string& error);
 
 private:
+    size_t Count() const { return static_cast<size_t>(width_) * height_; }
     void BlitUnscaled(const Bitmap& bitmap, int frame, int x, int y);
     void BlitScaled(const Bitmap& bitmap, int frame, int x, int y, int w, int h);
+    template <class F>
+    void ForVisibleRows(int y, int from, int to, F&& draw) const;
 
     int width_, height_;
-    std::vector<uint32_t> pixels_;
+    std::vector<uint32_t> pixels_;  // own memory, given back while attached
+    uint32_t* data_ = nullptr;      // where drawing goes
+    bool attached_ = false;
     TextRenderer* text_ = nullptr;
-    bool drawing_ = true;
+    bool drawing_ = true, shown_ = true;
+    int hideTop_ = 0, hideBottom_ = 0;
     std::vector<TextRecord> texts_, lastTexts_;
 };
 

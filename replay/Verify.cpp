@@ -91,6 +91,7 @@ Verdict Verify(std::string_view bytes, const VerifyOptions& options) {
 
     HeadlessPlatform host(std::make_unique<SilentAudio>());
     host.BackBuffer().SetDrawingEnabled(options.draw);
+    host.SetRefreshRate(options.refreshRate);
     ReplayPlatform layer(host);
     TMainForm form(layer, options.dataDir);
     Runner runner(layer, form);

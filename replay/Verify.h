@@ -32,7 +32,8 @@ struct Verdict {
 struct VerifyOptions {
     std::string dataDir;              // holds Data/ (and Music/) as the game finds them
     uint32_t maxTicks = kMaxTicks;    // longer replays are refused as over the limits
-    bool draw = false;                // compose every picture too (drawing must change nothing)
+    bool draw = false;                // compose the pictures too (drawing must change nothing)
+    int refreshRate = 0;              // with draw: only those a display of this rate shows (0: all)
 };
 
 // The data the game loads and the replay depends on: pictures (collisions

@@ -53,11 +53,15 @@ TEST(ReplayTest, GoldenReplaysEndAsRecorded) {
                                  << "\nIf the game was meant to change, record the golden replays again with "
                                     "tests/replays/record.sh BUILD_DIR and say why in the commit.";
         EXPECT_EQ(quiet.hash, quiet.file.end.endHash);
-        VerifyOptions drawn = Options();
-        drawn.draw = true;
-        const Verdict full = Verify(bytes, drawn);
-        EXPECT_TRUE(full.match) << full.reason;
-        EXPECT_EQ(full.hash, quiet.hash) << "drawing a picture changed the game";
+        // Every tick drawn, and only those a 60 Hz display shows.
+        for (const int hz : {0, 60}) {
+            VerifyOptions drawn = Options();
+            drawn.draw = true;
+            drawn.refreshRate = hz;
+            const Verdict full = Verify(bytes, drawn);
+            EXPECT_TRUE(full.match) << full.reason;
+            EXPECT_EQ(full.hash, quiet.hash) << "drawing the pictures at " << hz << " Hz changed the game";
+        }
     }
     EXPECT_EQ(seen, 5);
 }

@@ -1,8 +1,12 @@
-// kelpmoor-sim [--data DIR] [SCRIPT]: runs the game headless from a script.
+// kelpmoor-sim [--data DIR] [--refresh-rate HZ] [SCRIPT]: runs the game
+// headless from a script. With a refresh rate (or KP_REFRESH_RATE in the
+// environment) only the ticks a display of that rate would show are drawn,
+// as in the real game; by default every tick is.
 // kelpmoor-sim [--data DIR] --verify FILE: re-runs a replay and says whether
 // it ends as recorded.
 #include <SDL.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -14,14 +18,18 @@ int main(int argc, char** argv) {
     std::string dataDir;
     std::string scriptPath;
     std::string verifyPath;
+    const char* fromEnvironment = std::getenv("KP_REFRESH_RATE");
+    std::string refresh = fromEnvironment ? fromEnvironment : "";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--data" && i + 1 < argc) {
             dataDir = argv[++i];
         } else if (a == "--verify" && i + 1 < argc) {
             verifyPath = argv[++i];
+        } else if (a == "--refresh-rate" && i + 1 < argc) {
+            refresh = argv[++i];
         } else if (a == "--help" || a == "-h") {
-            std::cout << "usage: kelpmoor-sim [--data DIR] [SCRIPT]\n"
+            std::cout << "usage: kelpmoor-sim [--data DIR] [--refresh-rate HZ] [SCRIPT]\n"
                          "       kelpmoor-sim [--data DIR] --verify REPLAY\n";
             return 0;
         } else if (scriptPath.empty()) {
@@ -54,8 +62,19 @@ int main(int argc, char** argv) {
         std::cerr << "kelpmoor-sim: " << verifyPath << ": " << v.reason << "\n";
         return 2;
     }
+    int hz = 0;
+    if (!refresh.empty()) {
+        char* end = nullptr;
+        const long value = std::strtol(refresh.c_str(), &end, 10);
+        if (*end != '\0' || value < 0 || value > 1000) {
+            std::cerr << "kelpmoor-sim: bad refresh rate " << refresh << "\n";
+            return 2;
+        }
+        hz = static_cast<int>(value);
+    }
     try {
         kp::Sim sim(dataDir, std::cout);
+        sim.Host().SetRefreshRate(hz);
         if (scriptPath.empty()) return sim.RunScript(std::cin, std::cerr);
         std::ifstream script(scriptPath);
         if (!script) {
