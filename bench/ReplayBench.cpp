@@ -19,8 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string GoldenReplay(const char* name) {
-    std::ifstream in(fs::path(KP_SOURCE_DIR) / "tests" / "replays" / name, std::ios::binary);
+// A game of six and a half minutes the pilot played to level 12.
+std::string LongGame() {
+    std::ifstream in(fs::path(KP_SOURCE_DIR) / "bench" / "replays" / "long-game.kpreplay", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -84,7 +85,7 @@ BENCHMARK(BM_GameTickRecorded)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->M
 
 void BM_VerifyRecordedGame(benchmark::State& state) {
     ScratchDir scratch;
-    const std::string bytes = GoldenReplay("full-game.kpreplay");
+    const std::string bytes = LongGame();
     replay::VerifyOptions options;
     options.dataDir = KP_TEST_DATA_DIR;
     uint64_t gameMs = 0;
@@ -103,7 +104,7 @@ BENCHMARK(BM_VerifyRecordedGame)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
 void BM_Timedemo(benchmark::State& state) {
     ScratchDir scratch;
-    const replay::ReplayFile file = replay::Decode(GoldenReplay("full-game.kpreplay"));
+    const replay::ReplayFile file = replay::Decode(LongGame());
     uint64_t frames = 0;
     for (auto _ : state) {
         HeadlessPlatform host;
