@@ -77,14 +77,8 @@ name_score=${replay##*_score-}
 before=$(md5sum "$work/player/Config.cfg")
 (cd "$work/player" && exec "$game" --replay "$replay") >"$work/watch.log" 2>&1 &
 game_pid=$!
-window=
-for _ in $(seq 300); do
-    window=$(xdotool search --name '^KelpmoorRaid - replay$' 2>/dev/null | head -n1 || true)
-    [[ -n $window ]] && break
-    kill -0 "$game_pid" 2>/dev/null || fail "the viewer ended at start: $(cat "$work/watch.log")"
-    sleep 0.1
-done
-[[ -n $window ]] || fail "no replay window appeared"
+x_wait_window "$game_pid" '^KelpmoorRaid - replay$'
+
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 sleep 1
 import -window root "$work/watching.png" 2>/dev/null && cp "$work/watching.png" "${KP_E2E_ARTEFACTS:-$work}/replay-watching.png" 2>/dev/null

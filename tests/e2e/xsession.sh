@@ -64,11 +64,12 @@ x_start_openbox() {
     fail "openbox did not start: $(cat "$work/openbox.log")"
 }
 
-# x_wait_window PID: waits up to 30 s for the game's window; sets `window`.
+# x_wait_window PID [TITLE]: waits up to 30 s for the game's window (its
+# title a regular expression, the game's own by default); sets `window`.
 x_wait_window() {
     window=
     for _ in $(seq 300); do
-        window=$(xdotool search --name '^KelpmoorRaid$' 2>/dev/null | head -n1 || true)
+        window=$(xdotool search --name "${2:-^KelpmoorRaid\$}" 2>/dev/null | head -n1 || true)
         [[ -n $window ]] && return
         kill -0 "$1" 2>/dev/null || fail "the game ended at start: $(tail -n 20 "$work/game.log" 2>/dev/null)"
         sleep 0.1
