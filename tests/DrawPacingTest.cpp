@@ -63,6 +63,8 @@ Walked Walk(int hz, std::vector<int>& extraTicks, bool paced) {
             run.Run("tick " + std::to_string(extraTicks.at(i)));
         }
         w.dumps.push_back(run.sim().Dump());
+        // The kept replay's name holds the time of day, which two walks never share.
+        w.dumps.back().erase("replay");
         EXPECT_EQ(w.dumps.back()["Screen"], tour[i].screen) << tour[i].name;
         w.pictures.emplace_back(host.BackBuffer().Pixels().begin(), host.BackBuffer().Pixels().end());
     }

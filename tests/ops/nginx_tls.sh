@@ -132,7 +132,14 @@ fetch "$https/api/scores?limit=5" | grep -q '"PLAINBOB"' || fail "the row sent o
 location=$(fetch -o /dev/null -w '%{redirect_url}' "$plain/api/scores")
 [[ $location == "https://$host/api/scores" ]] || fail "plain HTTP outside the game's path went to '$location'"
 
-[[ $(grep -c ' submission 200 ' "$work/server.log") == 2 ]] || fail "the service did not store two submissions"
+# The service writes its log from a thread of its own, a moment after the answer.
+stored=0
+for _ in $(seq 50); do
+    stored=$(grep -c ' submission 200 ' "$work/server.log")
+    ((stored >= 2)) && break
+    sleep 0.1
+done
+((stored == 2)) || fail "the service stored $stored submissions, not two"
 # The refused POST is logged as an error; nothing else may be.
 grep -v 'access forbidden by rule' "$work/nginx-error.log" | grep -q '\[\(error\|crit\|alert\|emerg\)\]' &&
     fail "nginx logged errors"
