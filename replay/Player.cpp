@@ -45,6 +45,11 @@ bool Player::Begin() {
             return false;
         }
         PutValues(form_, file_.start.fields);
+        // A start state off the game screen would play menus, which may write settings.
+        if (form_.Screen != 3 || form_.Terminated) {
+            Fail("the replay's start state is not a game in progress");
+            return false;
+        }
         runner_.SetActive(file_.start.active);
     } catch (const std::exception& e) {
         Fail(e.what());

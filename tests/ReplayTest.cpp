@@ -238,6 +238,11 @@ TEST(ReplayTest, DamagedFilesAreRefusedByName) {
         {"endless stream", endless, Verdict::Refusal::Desync, "after its game ended"},
         {"longer than allowed", good, Verdict::Refusal::Limits, "longer than 1000 ticks", 1000},
         {"runs past the tick cap", understated, Verdict::Refusal::Limits, "runs past 1000 ticks", 1000},
+        {"start state off the game screen", reencoded([](ReplayFile& f) {
+             for (auto& [name, value] : f.start.fields)
+                 if (name == "Screen") value = "5";
+         }),
+         Verdict::Refusal::Desync, "not a game in progress"},
         {"stream cut inside a record",
          reencoded([](ReplayFile& f) { f.stream.resize(f.stream.size() - 1); }), Verdict::Refusal::Desync,
          "stream"},
