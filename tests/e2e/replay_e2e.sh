@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real game records what a person plays, and plays it back: under Xvfb a
-# game is played with xdotool and left through the exit question; the
-# replay it kept verifies headless with the sim, and a second start with
+# game is played with xdotool to the game-over screen (through the exit
+# question, with a score that makes the table); the replay it kept verifies
+# headless with the sim and ends on that screen there too, and a second start with
 # --replay plays it to the same final score (fast-forwarded with Right),
 # writing nothing and leaving the settings file as it was.
 # usage: replay_e2e.sh GAME SIM
@@ -17,7 +18,7 @@ export SDL_AUDIODRIVER=dummy ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
 mkdir "$work/player"
 rows=()
-for _ in $(seq 10); do rows+=(ANONYMOUS 100); done
+for _ in $(seq 10); do rows+=(ANONYMOUS 10); done
 kp_write_config "$work/player/Config.cfg" false false false NL TESTER "${rows[@]}"
 x_start_server
 
@@ -48,7 +49,8 @@ for i in $(seq 16); do
     alive
 done
 xdotool keyup Right
-# Leave through the exit question (Yes), unless the game is already over.
+# Escape and Yes end the game; a score over the table's 10 points ends it
+# on the game-over screen, as losing the last submarine does.
 xdotool key Escape
 sleep 0.6
 xdotool mousemove --window "$window" 300 360
@@ -70,6 +72,13 @@ verdict=$("$sim" --data "$tree" --verify "$replay") || fail "the sim does not ve
 echo "sim: $verdict"
 score=$(python3 -c 'import json,sys; v=json.loads(sys.argv[1]); assert v["match"]; print(v["score"])' "$verdict") ||
     fail "no match: $verdict"
+# Played into the sim, the replay ends where the game did: game over.
+mkdir "$work/sim"
+screen=$(cd "$work/sim" && printf 'start\nreplay %s\ndump\n' "$replay" | "$sim" --data "$tree" |
+    python3 -c 'import json,sys; print(json.loads(sys.stdin.read().splitlines()[-1])["Screen"])') ||
+    fail "the sim cannot play the replay"
+((score > 10)) || fail "the game made only $score points; the table needs more than 10"
+[[ $screen == 8 ]] || fail "the replayed game ended on screen $screen, not the game-over screen"
 name_score=${replay##*_score-}
 [[ ${name_score%.kpreplay} == "$score" ]] || fail "the file is named for ${name_score%.kpreplay} points, the game made $score"
 
