@@ -63,7 +63,8 @@ int WatchReplay(Platform& platform, const std::string& dataDir, const std::strin
 
     bool paused = false, leave = false;
     const std::string font = form.FontName;
-    layer.SetOverlay([&](Surface& s) { Caption(s, font, 12, s.Width() - 70, 6, "REPLAY"); });
+    // Bottom left, over the sand: the cockpit fills the top, the radar the bottom right.
+    layer.SetOverlay([&](Surface& s) { Caption(s, font, 12, 10, s.Height() - 24, "REPLAY"); });
 
     // Only the viewer's own keys are read: the recorded game gets the recorded input.
     auto handleEvents = [&] {
