@@ -183,7 +183,7 @@ ReplayFile Decode(std::string_view bytes) {
     return r;
 }
 
-ReplayFile Load(const std::string& path) {
+std::string ReadCapped(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ReplayError("cannot open " + path + ": " + std::strerror(errno));
     std::string bytes(kMaxFileBytes + 1, '\0');
@@ -191,7 +191,9 @@ ReplayFile Load(const std::string& path) {
     bytes.resize(static_cast<size_t>(in.gcount()));
     if (bytes.size() > kMaxFileBytes)
         throw ReplayError(path + " is larger than a replay may be (" + std::to_string(kMaxFileBytes) + " bytes)");
-    return Decode(bytes);
+    return bytes;
 }
+
+ReplayFile Load(const std::string& path) { return Decode(ReadCapped(path)); }
 
 }  // namespace kp::replay

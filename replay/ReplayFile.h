@@ -71,7 +71,10 @@ std::string Encode(const ReplayFile& replay);
 // its stated size, values out of range.
 ReplayFile Decode(std::string_view bytes);
 
-// Reads a file with the size cap applied before reading it whole.
+// A file's bytes, read no further than the size cap allows; throws
+// ReplayError when it cannot be opened or is larger than a replay may be.
+std::string ReadCapped(const std::string& path);
+// Reads and decodes a file.
 ReplayFile Load(const std::string& path);
 
 // 64-bit FNV-1a, the hash of checkpoints and the file's checksum.

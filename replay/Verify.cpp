@@ -65,6 +65,23 @@ uint64_t DataFingerprint(const std::string& dataDir) {
     return h;
 }
 
+Verdict::Refusal Unplayable(const ReplayFile& f, const std::string& dataDir, std::string& why) {
+    if (f.gameVersion != KP_VERSION || f.rulesVersion != kRulesVersion) {
+        why = "the replay was made by version " + f.gameVersion + " (rules " + std::to_string(f.rulesVersion) +
+              "); this is version " KP_VERSION " (rules " + std::to_string(kRulesVersion) + ")";
+        return Verdict::Refusal::Version;
+    }
+    if (f.dataFingerprint != DataFingerprint(dataDir)) {
+        why = "the replay was made with other game data (pictures or sounds)";
+        return Verdict::Refusal::Data;
+    }
+    if (f.Altered()) {
+        why = "the replay's game was changed by test commands (set, spawn) and proves nothing";
+        return Verdict::Refusal::Altered;
+    }
+    return Verdict::Refusal::None;
+}
+
 Verdict Verify(std::string_view bytes, const VerifyOptions& options) {
     Verdict v;
     try {
@@ -77,15 +94,9 @@ Verdict Verify(std::string_view bytes, const VerifyOptions& options) {
     v.level = f.end.level;
     v.ticks = f.end.ticks;
     v.hash = f.end.endHash;
-    if (f.gameVersion != KP_VERSION || f.rulesVersion != kRulesVersion)
-        return Refuse(v, Verdict::Refusal::Version,
-                      "the replay was made by version " + f.gameVersion + " (rules " + std::to_string(f.rulesVersion) +
-                          "); this is version " KP_VERSION " (rules " + std::to_string(kRulesVersion) + ")");
-    if (f.dataFingerprint != DataFingerprint(options.dataDir))
-        return Refuse(v, Verdict::Refusal::Data, "the replay was made with other game data (pictures or sounds)");
-    if (f.Altered())
-        return Refuse(v, Verdict::Refusal::Altered,
-                      "the replay's game was changed by test commands (set, spawn) and proves nothing");
+    std::string why;
+    if (const Verdict::Refusal r = Unplayable(f, options.dataDir, why); r != Verdict::Refusal::None)
+        return Refuse(v, r, why);
     if (f.end.ticks > options.maxTicks)
         return Refuse(v, Verdict::Refusal::Limits, "the replay is longer than " + std::to_string(options.maxTicks) + " ticks");
 
@@ -130,14 +141,12 @@ Verdict Verify(std::string_view bytes, const VerifyOptions& options) {
 }
 
 Verdict VerifyFile(const std::string& path, const VerifyOptions& options) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Verdict v;
-        return Refuse(v, Verdict::Refusal::Damaged, "cannot open " + path);
+    std::string bytes;
+    try {
+        bytes = ReadCapped(path);
+    } catch (const ReplayError& e) {
+        return Refuse(Verdict{}, Verdict::Refusal::Damaged, e.what());
     }
-    std::string bytes(kMaxFileBytes + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
     return Verify(bytes, options);
 }
 

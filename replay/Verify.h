@@ -40,6 +40,10 @@ struct VerifyOptions {
 // are by their pixels) and sounds.
 uint64_t DataFingerprint(const std::string& dataDir);
 
+// Why a replay that reads well cannot be played here (another version or
+// rules, other data, changed by test commands), or Refusal::None.
+Verdict::Refusal Unplayable(const ReplayFile& file, const std::string& dataDir, std::string& why);
+
 Verdict Verify(std::string_view bytes, const VerifyOptions& options);
 Verdict VerifyFile(const std::string& path, const VerifyOptions& options);
 

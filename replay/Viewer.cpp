@@ -27,15 +27,6 @@ void Centred(Surface& s, const std::string& font, int size, int y, const std::st
     Caption(s, font, size, (s.Width() - w) / 2, y, text);
 }
 
-// Whether the file can be played here at all, before any window work.
-std::string Unplayable(const ReplayFile& f, const std::string& dataDir) {
-    if (f.gameVersion != KP_VERSION || f.rulesVersion != kRulesVersion)
-        return "it was recorded by version " + f.gameVersion + " of the game; this is version " KP_VERSION;
-    if (f.dataFingerprint != DataFingerprint(dataDir)) return "it was recorded with other game data";
-    if (f.Altered()) return "its game was changed by test commands and cannot be played back";
-    return {};
-}
-
 }  // namespace
 
 int WatchReplay(Platform& platform, const std::string& dataDir, const std::string& path, std::ostream& errors) {
@@ -43,7 +34,7 @@ int WatchReplay(Platform& platform, const std::string& dataDir, const std::strin
     std::string why;
     try {
         file = Load(path);
-        why = Unplayable(file, dataDir);
+        Unplayable(file, dataDir, why);
     } catch (const ReplayError& e) {
         why = e.what();
     }
