@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,12 +59,12 @@ public:
     virtual std::vector<ScoreRow> Best(int limit) = 0;
     // A page of the table the filter asks for, in the order of Best, each
     // row with its rank in the whole filtered table.
-    virtual std::vector<ScoreRow> Table(const TableFilter& filter) = 0;
+    virtual std::vector<ScoreRow> Table(const TableFilter& filter) { (void)filter; throw std::logic_error("not available yet"); }
     // How many rows the filtered table has (offset and limit aside).
-    virtual int64_t Count(const TableFilter& filter) = 0;
+    virtual int64_t Count(const TableFilter& filter) { (void)filter; throw std::logic_error("not available yet"); }
     // The best row of the player of this name (matched exactly) in the
     // filtered table, with its rank there; nullopt when there is none.
-    virtual std::optional<ScoreRow> BestOf(const std::string& name, const TableFilter& filter) = 0;
+    virtual std::optional<ScoreRow> BestOf(const std::string& name, const TableFilter& filter) { (void)name; (void)filter; throw std::logic_error("not available yet"); }
     // Forgets used-marks whose tokens expired before `before`.
     virtual void ForgetUsedBefore(int64_t before) = 0;
     // A short description for the log, without any password.
