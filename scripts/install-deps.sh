@@ -16,7 +16,7 @@ PACKAGES=(
   libcpp-httplib-dev libsqlite3-dev libpqxx-dev libssl-dev
   postgresql chromium curl wrk
   libzstd-dev libboost-dev slowhttptest nginx openssl systemd shared-mime-info
-  cage grim chromium-bsu strace
+  cage grim chromium-bsu strace libseccomp-dev
 )
 
 missing=()
