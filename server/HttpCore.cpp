@@ -278,8 +278,27 @@ private:
             if (parser_->get().target().empty()) return Refuse(414, "ERR|request line too long\n");
             return Refuse(431, "ERR|request head too large\n");
         }
-        if (ec == bhttp::error::body_limit) return Refuse(413, "ERR|body too large\n");
+        if (ec == bhttp::error::body_limit) return TooLarge();
         return Refuse(400, "ERR|bad request\n");
+    }
+
+    const Route* FindRoute(std::string_view path) const {
+        const Route* found = nullptr;
+        for (const Route& r : listener_.routes)
+            if (r.path == path || (r.prefix && path.substr(0, r.path.size()) == r.path)) found = &r;
+        return found;
+    }
+
+    // A declared length over every route's cap is refused while the head is
+    // parsed, before the route is known.
+    void TooLarge() {
+        const auto target = parser_->get().target();
+        const std::string_view whole(target.data(), target.size());
+        const size_t q = whole.find('?');
+        const Route* route = route_ ? route_ : FindRoute(whole.substr(0, q));
+        if (route && route->tooLarge)
+            route->tooLarge(q == std::string_view::npos ? std::string_view() : whole.substr(q + 1));
+        Refuse(413, "ERR|body too large\n");
     }
 
     // False when the request was refused here.
@@ -311,8 +330,7 @@ private:
         if (whole.empty() || whole.front() != '/') return Refuse(400, "ERR|bad request\n"), false;
         const std::string_view path = whole.substr(0, whole.find('?'));
         const Method method = ToMethod(req.method());
-        for (const Route& r : listener_.routes)
-            if (r.path == path) route_ = &r;
+        route_ = FindRoute(path);
         if (!route_) return Refuse(404, "Not found\n", !hasBody), false;
         kind_ = route_->kind;
         const auto& allowed = route_->methods;
@@ -340,7 +358,7 @@ private:
                 return Refuse(417, "ERR|expectation not supported\n"), false;
             sendContinue = version_ == 11 && hasBody;
         }
-        if (length && *length > route_->maxBody) return Refuse(413, "ERR|body too large\n"), false;
+        if (length && *length > route_->maxBody) return TooLarge(), false;
         parser_->body_limit(route_->maxBody);  // what chunks may add up to
         parser_->eager(true);
         if (!hasBody) return true;  // the parser is done already

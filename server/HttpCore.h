@@ -81,6 +81,7 @@ private:
 
 struct Route {
     std::string path;  // matched whole, before any "?"
+    bool prefix = false;  // matched by any path that begins with it
     std::vector<Method> methods{Method::Get};  // a GET route takes HEAD too
     const char* kind = "other";
     size_t maxBody = kDefaultMaxBody;
@@ -91,6 +92,9 @@ struct Route {
     // Runs on a network thread: answer at once, or hand the Reply on.
     // Request.method tells a HEAD, whose answer is sent without its body.
     std::function<void(Request&, Reply)> handle;
+    // Told, on a network thread, of a request refused 413 for its body
+    // (the query as sent), before the refusal goes out.
+    std::function<void(std::string_view query)> tooLarge;
 };
 
 struct Limits {

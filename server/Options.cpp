@@ -57,6 +57,19 @@ std::string UsageText() {
            "  --max-per-address N   open connections per client address at most (default 64; 0: no cap)\n"
            "  --admin-listen HOST:PORT  where /healthz and /metrics answer (default 127.0.0.1 and the\n"
            "                        --listen port plus one; off: nowhere); never the public address\n"
+           "\n"
+           "Replays (scores are shown once their game has been re-run):\n"
+           "  --verifiers N         verifier processes this instance runs at once (default 1; 0: none,\n"
+           "                        when other instances or hosts verify for a shared database)\n"
+           "  --verify-only         serve nothing, only verify replays from the database\n"
+           "  --verifier PATH       the verifier program (default: kelpmoor-verify where it is installed)\n"
+           "  --data DIR            the game's data the verifier re-runs games with (default: the installed game's)\n"
+           "  --queue-limit N       replays waiting at most; more are answered 503 (default 1000)\n"
+           "  --verify-cpu-seconds N  CPU time a verifier may use on one replay (default 10)\n"
+           "  --verify-memory-mb N  address space of a verifier (default 512; 0: no limit)\n"
+           "  --verify-seconds N    wall-clock time for one replay (default 30)\n"
+           "  --verify-max-ticks N  games longer than this many 10 ms ticks are refused (default: 3 hours)\n"
+           "  --static DIR          the table page's pictures (default: where they are installed)\n"
            "  --help                this text\n";
 }
 
@@ -78,11 +91,38 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
             options.help = true;
             continue;
         }
-        static const char* const kWithValue[] = {"--listen", "--db", "--key", "--secret-file", "--rate-limit",
-                                                 "--threads", "--network-threads", "--max-connections",
-                                                 "--max-per-address", "--admin-listen"};
+        if (name == "--verify-only") {
+            if (value) {
+                error = "--verify-only takes no value";
+                return std::nullopt;
+            }
+            options.verifyOnly = true;
+            continue;
+        }
+        struct Whole {
+            const char* name;
+            int* into;
+            int low, high;
+        };
+        const Whole kWhole[] = {
+            {"--verifiers", &options.verifiers, 0, 64},
+            {"--queue-limit", &options.queueLimit, 1, 1000000},
+            {"--verify-cpu-seconds", &options.verifyCpuSeconds, 1, 3600},
+            {"--verify-memory-mb", &options.verifyMemoryMb, 0, 1 << 20},
+            {"--verify-seconds", &options.verifySeconds, 1, 3600},
+            {"--verify-max-ticks", &options.verifyMaxTicks, 0, 3 * 60 * 60 * 100},
+        };
+        static const char* const kWithValue[] = {"--listen",          "--db",           "--key",
+                                                 "--secret-file",     "--rate-limit",   "--threads",
+                                                 "--network-threads", "--max-connections", "--max-per-address",
+                                                 "--admin-listen",    "--verifier",     "--data",
+                                                 "--static"};
         bool known = false;
         for (const char* k : kWithValue) known = known || name == k;
+        const Whole* whole = nullptr;
+        for (const Whole& w : kWhole)
+            if (name == w.name) whole = &w;
+        known = known || whole;
         if (!known) {
             error = "unknown option: " + name;
             return std::nullopt;
@@ -95,7 +135,19 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
             value = args[++i];
         }
         const std::string& v = *value;
-        if (name == "--listen") {
+        if (whole) {
+            if (!ParseInt(v, whole->low, whole->high, *whole->into)) {
+                error = name + " wants a whole number from " + std::to_string(whole->low) + " to " +
+                        std::to_string(whole->high);
+                return std::nullopt;
+            }
+        } else if (name == "--verifier" || name == "--data" || name == "--static") {
+            if (v.empty()) {
+                error = name + " needs a path";
+                return std::nullopt;
+            }
+            (name == "--verifier" ? options.verifierCommand : name == "--data" ? options.dataDir : options.staticDir) = v;
+        } else if (name == "--listen") {
             if (!ParseListen(v, options.host, options.port)) {
                 error = "--listen wants HOST:PORT, such as 127.0.0.1:8080";
                 return std::nullopt;

@@ -22,6 +22,17 @@ struct ServerOptions {
     std::string adminHost = "127.0.0.1";
     int adminPort = -1;
     bool adminOff = false;
+    // Verification of replays.
+    int verifiers = 1;           // verifier processes this instance runs at once; 0: none
+    bool verifyOnly = false;     // no listeners: only verify (a verifier host of a shared database)
+    std::string verifierCommand; // empty: kelpmoor-verify where it is installed or built
+    std::string dataDir;         // the game's data; empty: where the game is installed or built
+    int queueLimit = 1000;       // replays waiting or under way at most; more are answered 503
+    int verifyCpuSeconds = 10;
+    int verifyMemoryMb = 512;    // 0: no limit on the verifier's address space
+    int verifySeconds = 30;      // wall clock
+    int verifyMaxTicks = 0;      // 0: the replay format's own cap (three hours)
+    std::string staticDir;       // the page's pictures; empty: where they are installed or built
     bool help = false;
 };
 

@@ -4,9 +4,12 @@
 #include <pqxx/pqxx>
 
 #include <mutex>
+#include <type_traits>
 #include <stdexcept>
+#include <variant>
 
 #include "server/ScoreStore.h"
+#include "server/StoreSql.h"
 
 namespace kp::scores {
 
@@ -40,8 +43,8 @@ public:
                     outcomes.push_back(AddOutcome::TokenUsed);
                     continue;
                 }
-                w.exec_params("INSERT INTO scores(name, score, country, created) VALUES($1, $2, $3, $4)", s.row.name,
-                              s.row.score, s.row.country, s.row.created);
+                w.exec_params("INSERT INTO scores(name, score, country, created, nonce) VALUES($1, $2, $3, $4, $5)",
+                              s.row.name, s.row.score, s.row.country, s.row.created, s.nonce);
                 outcomes.push_back(AddOutcome::Stored);
             }
             w.commit();
@@ -69,6 +72,161 @@ public:
         return rows;
     }
 
+    std::vector<ScoreRow> Table(const TableFilter& filter) override {
+        SqlParams params;
+        const std::string sql = std::string("SELECT ") + kRowColumns + " FROM scores WHERE " +
+                                TableWhere(filter, params) + " ORDER BY score DESC, created ASC, id ASC LIMIT " +
+                                params.Add(int64_t{filter.limit}) + " OFFSET " + params.Add(filter.offset);
+        return Read([&](pqxx::read_transaction& r) {
+            std::vector<ScoreRow> rows;
+            for (const auto& row : r.exec_params(sql, pqxx::prepare::make_dynamic_params(Texts(params)))) {
+                rows.push_back(RowFrom(row));
+                rows.back().rank = filter.offset + static_cast<int64_t>(rows.size());
+            }
+            return rows;
+        });
+    }
+
+    int64_t Count(const TableFilter& filter) override {
+        SqlParams params;
+        const std::string sql = "SELECT count(*) FROM scores WHERE " + TableWhere(filter, params);
+        return Read([&](pqxx::read_transaction& r) { return r.exec_params(sql, pqxx::prepare::make_dynamic_params(Texts(params)))[0][0].as<int64_t>(); });
+    }
+
+    std::optional<ScoreRow> BestOf(const std::string& name, const TableFilter& filter) override {
+        return Read([&](pqxx::read_transaction& r) -> std::optional<ScoreRow> {
+            SqlParams params;
+            const std::string where = TableWhere(filter, params);
+            const std::string sql = std::string("SELECT ") + kRowColumns + " FROM scores WHERE " + where +
+                                    " AND name = " + params.Add(name) +
+                                    " ORDER BY score DESC, created ASC, id ASC LIMIT 1";
+            const pqxx::result found = r.exec_params(sql, pqxx::prepare::make_dynamic_params(Texts(params)));
+            if (found.empty()) return std::nullopt;
+            ScoreRow row = RowFrom(found[0]);
+            SqlParams aheadParams;
+            const std::string aheadWhere = TableWhere(filter, aheadParams);
+            const std::string ahead = "SELECT count(*) FROM scores WHERE " + aheadWhere + " AND " +
+                                      AheadOf(row.score, row.created, row.id, aheadParams);
+            row.rank = r.exec_params(ahead, pqxx::prepare::make_dynamic_params(Texts(aheadParams)))[0][0].as<int64_t>() + 1;
+            return row;
+        });
+    }
+
+    UploadResult AddReplay(const std::string& nonce, const std::string& body, int64_t now,
+                           int64_t queueLimit) override {
+        return Write([&](pqxx::work& w) {
+            UploadResult result;
+            // Locks the score's row, so two uploads for one token queue one.
+            const pqxx::result score = w.exec_params("SELECT id FROM scores WHERE nonce = $1 FOR UPDATE", nonce);
+            if (score.empty()) return result;
+            const int64_t scoreId = score[0][0].as<int64_t>();
+            if (!w.exec_params("SELECT 1 FROM replays WHERE score_id = $1", scoreId).empty()) {
+                result.outcome = UploadOutcome::AlreadySent;
+                return result;
+            }
+            if (w.exec("SELECT count(*) FROM replays WHERE state IN (0, 1)")[0][0].as<int64_t>() >= queueLimit) {
+                result.outcome = UploadOutcome::QueueFull;
+                return result;
+            }
+            result.replayId = w.exec_params(
+                                   "INSERT INTO replays(score_id, body, state, created) VALUES($1, $2, 0, $3) "
+                                   "RETURNING id",
+                                   scoreId, pqxx::binarystring(body.data(), body.size()), now)[0][0]
+                                  .as<int64_t>();
+            result.outcome = UploadOutcome::Queued;
+            w.exec_params("UPDATE scores SET reason = 'queued for verification' WHERE id = $1", scoreId);
+            return result;
+        });
+    }
+
+    void RecordRefusedUpload(const std::string& nonce, int64_t size, const std::string& reason, int64_t now,
+                             bool refuseScore) override {
+        Write([&](pqxx::work& w) {
+            w.exec_params("INSERT INTO refused_uploads(created, nonce, size, reason) VALUES($1, $2, $3, $4)", now,
+                          nonce, size, reason);
+            if (refuseScore)
+                w.exec_params(
+                    "UPDATE scores SET verification = 2, reason = $1 WHERE nonce = $2 AND verification = 0"
+                    " AND NOT EXISTS (SELECT 1 FROM replays WHERE score_id = scores.id)",
+                    reason, nonce);
+            return 0;
+        });
+    }
+
+    std::optional<VerifyJob> ClaimJob(const std::string& worker, int64_t now, int64_t leaseSeconds) override {
+        return Write([&](pqxx::work& w) -> std::optional<VerifyJob> {
+            const std::string reason =
+                "verification never finished (" + std::to_string(kMaxVerifyAttempts) + " tries)";
+            w.exec_params(
+                "WITH gone AS (UPDATE replays SET state = 3, reason = $1, finished = $2 "
+                " WHERE state = 1 AND lease_until < $2 AND attempts >= $3 RETURNING score_id) "
+                "UPDATE scores SET verification = 2, reason = $1 WHERE id IN (SELECT score_id FROM gone)",
+                reason, now, kMaxVerifyAttempts);
+            // Verifiers on any host take different jobs: a row another one
+            // is taking is skipped, not waited for.
+            const pqxx::result taken = w.exec_params(
+                "WITH next AS (SELECT id FROM replays WHERE state = 0 OR (state = 1 AND lease_until < $1) "
+                " ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) "
+                "UPDATE replays r SET state = 1, lease_until = $2, worker = $3, attempts = r.attempts + 1 "
+                "FROM next WHERE r.id = next.id "
+                "RETURNING r.id, r.score_id, (SELECT score FROM scores WHERE id = r.score_id), r.attempts, r.body",
+                now, now + leaseSeconds, worker);
+            if (taken.empty()) return std::nullopt;
+            const auto& row = taken[0];
+            const pqxx::binarystring body(row[4]);
+            return VerifyJob{row[0].as<int64_t>(), row[1].as<int64_t>(), row[2].as<int64_t>(), row[3].as<int>(),
+                             body.str()};
+        });
+    }
+
+    bool FinishJob(int64_t replayId, const std::string& worker, const VerifyResult& result, int64_t now) override {
+        return Write([&](pqxx::work& w) {
+            const pqxx::result done = w.exec_params(
+                "UPDATE replays SET state = $1, reason = $2, finished = $3 WHERE id = $4 AND state = 1 AND worker = $5 "
+                "RETURNING score_id",
+                static_cast<int>(result.verified ? JobState::Verified : JobState::Refused), result.reason, now,
+                replayId, worker);
+            if (done.empty()) return false;
+            w.exec_params(
+                "UPDATE scores SET verification = $1, reason = $2, level = $3, ticks = $4, replay_id = $5 WHERE id = $6",
+                static_cast<int>(result.verified ? Verification::Verified : Verification::Refused), result.reason,
+                result.level, result.ticks, replayId, done[0][0].as<int64_t>());
+            return true;
+        });
+    }
+
+    void ReleaseJob(int64_t replayId, const std::string& worker) override {
+        Write([&](pqxx::work& w) {
+            w.exec_params(
+                "UPDATE replays SET state = 0, lease_until = 0, attempts = attempts - 1 "
+                "WHERE id = $1 AND state = 1 AND worker = $2",
+                replayId, worker);
+            return 0;
+        });
+    }
+
+    std::optional<ServedReplay> Replay(int64_t replayId) override {
+        return Read([&](pqxx::read_transaction& r) -> std::optional<ServedReplay> {
+            const pqxx::result found = r.exec_params(
+                "SELECT r.body, s.name, s.score, s.created FROM replays r JOIN scores s ON s.id = r.score_id "
+                "WHERE r.id = $1 AND r.state = 2",
+                replayId);
+            if (found.empty()) return std::nullopt;
+            const pqxx::binarystring body(found[0][0]);
+            return ServedReplay{body.str(), found[0][1].as<std::string>(), found[0][2].as<int64_t>(),
+                                found[0][3].as<int64_t>()};
+        });
+    }
+
+    QueueDepth Queue() override {
+        return Read([&](pqxx::read_transaction& r) {
+            QueueDepth depth;
+            for (const auto& row : r.exec("SELECT state, count(*) FROM replays WHERE state IN (0, 1) GROUP BY state"))
+                (row[0].as<int>() == 0 ? depth.queued : depth.running) = row[1].as<int64_t>();
+            return depth;
+        });
+    }
+
     void ForgetUsedBefore(int64_t before) override {
         std::lock_guard lock(writeMutex_);
         if (!writer_ || !writer_->is_open()) writer_ = Connect();
@@ -80,6 +238,57 @@ public:
     std::string Describe() const override { return describe_; }
 
 private:
+    static ScoreRow RowFrom(const pqxx::row& r) {
+        ScoreRow row;
+        row.id = r[0].as<int64_t>();
+        row.name = r[1].as<std::string>();
+        row.score = r[2].as<int64_t>();
+        row.country = r[3].as<std::string>();
+        row.created = r[4].as<int64_t>();
+        row.verification = static_cast<Verification>(r[5].as<int>());
+        row.level = r[6].as<int>();
+        row.ticks = r[7].as<int64_t>();
+        row.replayId = r[8].as<int64_t>();
+        return row;
+    }
+
+    // Sent as text: the server gives each the type its place in the query
+    // asks for.
+    static std::vector<std::string> Texts(const SqlParams& params) {
+        std::vector<std::string> out;
+        for (const SqlValue& v : params.values)
+            out.push_back(std::holds_alternative<int64_t>(v) ? std::to_string(std::get<int64_t>(v))
+                                                             : std::get<std::string>(v));
+        return out;
+    }
+
+    template <class F>
+    std::invoke_result_t<F&, pqxx::read_transaction&> Read(F f) {
+        auto conn = TakeReader();
+        // On an error the connection is dropped, not pooled.
+        auto result = [&] {
+            pqxx::read_transaction r(*conn);
+            return f(r);
+        }();
+        GiveBack(std::move(conn));
+        return result;
+    }
+
+    template <class F>
+    std::invoke_result_t<F&, pqxx::work&> Write(F f) {
+        std::lock_guard lock(writeMutex_);
+        if (!writer_ || !writer_->is_open()) writer_ = Connect();
+        try {
+            pqxx::work w(*writer_);
+            auto result = f(w);
+            w.commit();
+            return result;
+        } catch (const pqxx::broken_connection&) {
+            writer_.reset();
+            throw;
+        }
+    }
+
     std::unique_ptr<pqxx::connection> Connect() {
         try {
             return std::make_unique<pqxx::connection>(url_);
@@ -113,6 +322,37 @@ private:
                 " keep_until BIGINT NOT NULL);"
                 "CREATE INDEX used_tokens_age ON used_tokens(keep_until);"
                 "INSERT INTO schema_version(version) VALUES(1);");
+        }
+        if (version < 2) {
+            // Scores sent before replays were verified stay unverified.
+            w.exec(
+                "ALTER TABLE scores ADD COLUMN nonce TEXT,"
+                " ADD COLUMN verification INTEGER NOT NULL DEFAULT 0,"
+                " ADD COLUMN reason TEXT NOT NULL DEFAULT 'no replay',"
+                " ADD COLUMN level INTEGER NOT NULL DEFAULT 0,"
+                " ADD COLUMN ticks BIGINT NOT NULL DEFAULT 0,"
+                " ADD COLUMN replay_id BIGINT NOT NULL DEFAULT 0;"
+                "CREATE UNIQUE INDEX scores_nonce ON scores(nonce) WHERE nonce IS NOT NULL;"
+                "CREATE INDEX scores_verified_rank ON scores(verification, score DESC, created, id);"
+                "CREATE TABLE replays("
+                " id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+                " score_id BIGINT NOT NULL UNIQUE REFERENCES scores(id),"
+                " body BYTEA NOT NULL,"
+                " state INTEGER NOT NULL,"
+                " lease_until BIGINT NOT NULL DEFAULT 0,"
+                " worker TEXT NOT NULL DEFAULT '',"
+                " attempts INTEGER NOT NULL DEFAULT 0,"
+                " reason TEXT NOT NULL DEFAULT '',"
+                " created BIGINT NOT NULL,"
+                " finished BIGINT NOT NULL DEFAULT 0);"
+                "CREATE INDEX replays_queue ON replays(state, id);"
+                "CREATE TABLE refused_uploads("
+                " id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,"
+                " created BIGINT NOT NULL,"
+                " nonce TEXT NOT NULL,"
+                " size BIGINT NOT NULL,"
+                " reason TEXT NOT NULL);"
+                "INSERT INTO schema_version(version) VALUES(2);");
         }
         w.commit();
     }

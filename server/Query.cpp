@@ -146,6 +146,13 @@ ApiQuery ParseApiQuery(std::string_view raw, int defaultLimit, int maxLimit) {
     return query;
 }
 
+std::string ParseUploadQuery(std::string_view raw) {
+    if (raw.empty() || raw.size() > kMaxQueryLength) return {};
+    const auto items = SplitQuery(raw);
+    if (!items || items->size() != 1 || items->front().key != "p" || !items->front().hasValue) return {};
+    return items->front().value;
+}
+
 const char* QueryKindName(QueryKind kind) {
     switch (kind) {
         case QueryKind::Availability: return "availability";

@@ -46,4 +46,8 @@ struct ApiQuery {
 
 ApiQuery ParseApiQuery(std::string_view raw, int defaultLimit, int maxLimit);
 
+// The query of a replay's upload: exactly "p=TOKEN", the token of the
+// submission it proves. Empty when the query is anything else.
+std::string ParseUploadQuery(std::string_view raw);
+
 }  // namespace kp::scores

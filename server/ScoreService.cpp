@@ -1,6 +1,7 @@
 #include "server/ScoreService.h"
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -166,6 +167,7 @@ struct ScoreService::Impl {
     TableReads tableReads;
     WorkQueue work;
     BatchWriter writer;
+    std::unique_ptr<VerifierPool> verifiers;
 
     std::mutex maintenanceMutex;
     std::condition_variable maintenanceWake;
@@ -192,6 +194,10 @@ struct ScoreService::Impl {
           work(config.threads, kMaxQueuedReads),
           writer(s) {
         if (!config.clock) config.clock = SystemSeconds;
+        if (config.verifier.count > 0) {
+            if (!config.verifier.clock) config.verifier.clock = config.clock;
+            verifiers = std::make_unique<VerifierPool>(config.verifier, store, log);
+        }
     }
 
     void Answered(const char* kind, int status, double seconds) {
@@ -210,7 +216,26 @@ struct ScoreService::Impl {
         api.path = "/api/scores";
         api.kind = "api";
         api.handle = [this](http::Request& req, http::Reply reply) { Api(req, std::move(reply)); };
-        return {script, api};
+        std::vector<http::Route> routes{script, api};
+        http::Route replay;
+        replay.path = "/replays/";
+        replay.prefix = true;
+        replay.kind = "replay";
+        replay.handle = [this](http::Request& req, http::Reply reply) { ServeReplay(req, std::move(reply)); };
+        routes.push_back(replay);
+        if (config.takesReplays) {
+            http::Route upload;
+            upload.path = "/api/replays";
+            upload.methods = {http::Method::Post};
+            upload.kind = "upload";
+            upload.maxBody = kMaxReplayBytes;
+            // A quarter of a megabyte over a slow line.
+            upload.bodyTimeout = std::chrono::seconds(30);
+            upload.handle = [this](http::Request& req, http::Reply reply) { Upload(req, std::move(reply)); };
+            upload.tooLarge = [this](std::string_view query) { UploadTooLarge(query); };
+            routes.push_back(upload);
+        }
+        return routes;
     }
 
     std::vector<http::Route> AdminRoutes() {
@@ -234,9 +259,12 @@ struct ScoreService::Impl {
         metricsRoute.path = "/metrics";
         metricsRoute.kind = "metrics";
         metricsRoute.handle = [this](http::Request&, http::Reply reply) {
-            http::Response res = Text(200, MetricsText());
-            res.contentType = "text/plain; version=0.0.4; charset=utf-8";
-            reply(std::move(res));
+            // Off the loop: the replay queue's depth is read from the database.
+            OffLoop(std::move(reply), "metrics", [this] {
+                http::Response res = Text(200, MetricsText());
+                res.contentType = "text/plain; version=0.0.4; charset=utf-8";
+                return res;
+            });
         };
         return {health, metricsRoute};
     }
@@ -262,11 +290,16 @@ struct ScoreService::Impl {
         const Query query = ParseQuery(req.query);
         const char* kind = QueryKindName(query.kind);
         switch (query.kind) {
-            case QueryKind::Availability:
-                return reply(Text(200,
-                                  std::string("OK|") + kServiceName + "|" + kServiceVersion + "|" +
-                                      std::to_string(kTokenLifetimeSeconds) + "|" + signer.Issue(config.clock()) + "|",
-                                  kind));
+            case QueryKind::Availability: {
+                http::Response res = Text(200,
+                                          std::string("OK|") + kServiceName + "|" + kServiceVersion + "|" +
+                                              std::to_string(kTokenLifetimeSeconds) + "|" +
+                                              signer.Issue(config.clock()) + "|",
+                                          kind);
+                // In a header, so the body stays what every game reads.
+                if (config.takesReplays) res.headers.emplace_back(kReplaysHeader, kReplaysVersion);
+                return reply(std::move(res));
+            }
             case QueryKind::Submission: {
                 if (req.method == http::Method::Head) {
                     // A HEAD is a look, never a store.
@@ -328,6 +361,94 @@ struct ScoreService::Impl {
         } catch (const std::exception& e) {
             reply(failed(e));
         }
+    }
+
+    // The nonce of an upload's token, or empty with the refusal answered.
+    std::string UploadNonce(std::string_view rawQuery, std::string& refusal) {
+        const std::string token = ParseUploadQuery(rawQuery);
+        if (token.empty()) {
+            refusal = "ERR|bad query\n";
+            return {};
+        }
+        std::string nonce;
+        int64_t keepUntil = 0;
+        const TokenCheck check =
+            signer.Check(token, config.clock(), nonce, keepUntil, kTokenLifetimeSeconds + kUploadGraceSeconds);
+        if (check != TokenCheck::Valid) refusal = std::string("ERR|token ") + TokenCheckName(check) + "\n";
+        return check == TokenCheck::Valid ? nonce : std::string();
+    }
+
+    void Upload(http::Request& req, http::Reply reply) {
+        constexpr const char* kind = "upload";
+        std::string refusal;
+        const std::string nonce = UploadNonce(req.query, refusal);
+        if (nonce.empty())
+            return reply(Text(refusal.find("token") != std::string::npos ? 403 : 400, refusal, kind));
+        const std::string_view type = req.Header("Content-Type");
+        if (type != "application/x-kelpmoor-replay" && type != "application/octet-stream")
+            return reply(Text(415, "ERR|a replay is application/x-kelpmoor-replay\n", kind));
+        // Nothing of the replay is looked at here: it is read only by a
+        // verifier, in a process of its own.
+        OffLoop(std::move(reply), kind, [this, nonce, body = std::move(req.body)] {
+            const int64_t now = config.clock();
+            const UploadResult result = store.AddReplay(nonce, body, now, config.queueLimit);
+            const auto refuse = [&](int status, const std::string& why) {
+                store.RecordRefusedUpload(nonce, static_cast<int64_t>(body.size()), why, now, false);
+                return Text(status, "ERR|" + why + "\n");
+            };
+            switch (result.outcome) {
+                case UploadOutcome::Queued:
+                    if (verifiers) verifiers->Wake();
+                    return Text(202, "OK|queued|" + std::to_string(result.replayId) + "\n");
+                case UploadOutcome::NoSubmission: return refuse(404, "no accepted submission for this token");
+                case UploadOutcome::AlreadySent: return refuse(409, "a replay was sent for this token already");
+                case UploadOutcome::QueueFull: {
+                    http::Response res = refuse(503, "the verification queue is full");
+                    res.headers.emplace_back("Retry-After", "60");
+                    return res;
+                }
+            }
+            return Text(500, "ERR|internal error\n");
+        });
+    }
+
+    void UploadTooLarge(std::string_view query) {
+        std::string refusal;
+        const std::string nonce = UploadNonce(query, refusal);
+        if (nonce.empty()) return;
+        // Kept, so the player's score says why it never shows.
+        work.Post([this, nonce] {
+            try {
+                store.RecordRefusedUpload(nonce, -1,
+                                          "the replay is over the " + std::to_string(kMaxReplayBytes / 1024) + " KiB cap",
+                                          config.clock(), true);
+            } catch (const std::exception& e) {
+                log.Line(std::string("error: ") + e.what());
+            }
+        });
+    }
+
+    void ServeReplay(http::Request& req, http::Reply reply) {
+        constexpr const char* kind = "replay";
+        const std::string_view id = req.path.substr(std::string_view("/replays/").size());
+        if (!req.query.empty() || id.empty() || id.size() > 15 || id.front() == '0' ||
+            id.find_first_not_of("0123456789") != std::string_view::npos)
+            return reply(Text(404, "Not found\n", kind));
+        OffLoop(std::move(reply), kind, [this, replayId = std::stoll(std::string(id))] {
+            const std::optional<ServedReplay> found = store.Replay(replayId);
+            if (!found) return Text(404, "Not found\n");
+            http::Response res = Text(200, found->body);
+            res.contentType = "application/x-kelpmoor-replay";
+            std::string name;
+            for (char c : found->name)
+                if (std::isalnum(static_cast<unsigned char>(c))) name.push_back(c);
+            res.headers.emplace_back("Content-Disposition", "attachment; filename=\"kelpmoor-raid_" +
+                                                                 UtcDate(found->created) + "_" + name + "_score-" +
+                                                                 std::to_string(found->score) + ".kpreplay\"");
+            // A verified replay never changes.
+            res.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+            return res;
+        });
     }
 
     void Api(http::Request& req, http::Reply reply) {
@@ -399,9 +520,24 @@ struct ScoreService::Impl {
         MetricLine(out, "kelpmoor_scores_queue_depth", "queue=\"read\"",
                    static_cast<double>(work.Depth() + tableReads.Waiting()));
         MetricLine(out, "kelpmoor_scores_queue_depth", "queue=\"store\"", static_cast<double>(writer.Depth()));
+        QueueDepth replays;
+        try {
+            replays = store.Queue();
+        } catch (const std::exception& e) {
+            log.Line(std::string("error: reading the replay queue failed: ") + e.what());
+        }
+        MetricLine(out, "kelpmoor_scores_queue_depth", "queue=\"replay\"", static_cast<double>(replays.queued));
+        MetricLine(out, "kelpmoor_scores_queue_depth", "queue=\"verifying\"", static_cast<double>(replays.running));
+        MetricHeader(out, "kelpmoor_scores_verifications_total", "counter",
+                     "Replays this instance's verifiers finished, by outcome.");
+        MetricLine(out, "kelpmoor_scores_verifications_total", "outcome=\"verified\"",
+                   verifiers ? static_cast<double>(verifiers->Verified()) : 0.0);
+        MetricLine(out, "kelpmoor_scores_verifications_total", "outcome=\"refused\"",
+                   verifiers ? static_cast<double>(verifiers->Refused()) : 0.0);
         MetricHeader(out, "kelpmoor_scores_threads", "gauge", "Threads, by task.");
         MetricLine(out, "kelpmoor_scores_threads", "task=\"network\"", stats.networkThreads);
         MetricLine(out, "kelpmoor_scores_threads", "task=\"read\"", work.Threads());
+        MetricLine(out, "kelpmoor_scores_threads", "task=\"verify\"", config.verifier.count);
         return out;
     }
 
@@ -451,5 +587,7 @@ void ScoreService::Run() {
 }
 
 void ScoreService::Stop() { impl_->server.Stop(); }
+
+VerifierPool* ScoreService::Verifiers() { return impl_->verifiers.get(); }
 
 }  // namespace kp::scores

@@ -10,8 +10,15 @@
 
 #include "server/Log.h"
 #include "server/ScoreStore.h"
+#include "server/Verifier.h"
 
 namespace kp::scores {
+
+inline VerifierConfig NoVerifiers() {
+    VerifierConfig none;
+    none.count = 0;
+    return none;
+}
 
 struct ServiceConfig {
     char key = 'K';
@@ -23,7 +30,21 @@ struct ServiceConfig {
     size_t maxPerAddress = 64;  // 0: no cap per client address
     // Unix time in seconds; tests move it to expire tokens.
     std::function<int64_t()> clock;
+    // Replays: announced to the game and taken at /api/replays; the
+    // verifiers this instance runs (count 0: others verify, or none).
+    bool takesReplays = true;
+    int64_t queueLimit = 1000;
+    VerifierConfig verifier = NoVerifiers();
 };
+
+// Replays larger than any the game writes are refused at the door.
+inline constexpr size_t kMaxReplayBytes = 256 * 1024;
+// The response header by which the availability check announces that this
+// service verifies replays, and the version of the upload it takes.
+inline constexpr const char* kReplaysHeader = "Kelpmoor-Replays";
+inline constexpr const char* kReplaysVersion = "1";
+// An upload follows its submission; its token may be this much older.
+inline constexpr int64_t kUploadGraceSeconds = 3600;
 
 class ScoreService {
 public:
@@ -41,6 +62,8 @@ public:
     void Run();
     // From any thread.
     void Stop();
+    // The verifiers this instance runs, or null.
+    VerifierPool* Verifiers();
 
 private:
     struct Impl;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -46,6 +45,51 @@ struct NewScore {
 
 enum class AddOutcome { Stored, TokenUsed };
 
+// A replay sent for the submission of a token.
+enum class UploadOutcome { Queued, NoSubmission, AlreadySent, QueueFull };
+
+struct UploadResult {
+    UploadOutcome outcome = UploadOutcome::NoSubmission;
+    int64_t replayId = 0;  // when queued
+};
+
+// A replay taken from the queue by one verifier, under a lease.
+struct VerifyJob {
+    int64_t replayId = 0;
+    int64_t scoreId = 0;
+    int64_t submittedScore = 0;
+    int attempts = 0;  // this one included
+    std::string body;
+};
+
+struct VerifyResult {
+    bool verified = false;
+    std::string reason;  // why not, for people and operators
+    int level = 0;
+    int64_t ticks = 0;
+    // The verifier could not run at all (missing, misconfigured): the
+    // replay is not to blame and goes back to the queue.
+    bool ourFault = false;
+};
+
+// A verified replay as served: the file and what names it.
+struct ServedReplay {
+    std::string body;
+    std::string name;
+    int64_t score = 0;
+    int64_t created = 0;
+};
+
+// What waits for a verifier, and what is under way.
+struct QueueDepth {
+    int64_t queued = 0;
+    int64_t running = 0;
+};
+
+// A job whose lease ran out this often is refused, not offered again: a
+// replay that brings down whatever runs it must not do so for ever.
+inline constexpr int kMaxVerifyAttempts = 3;
+
 class ScoreStore {
 public:
     virtual ~ScoreStore() = default;
@@ -59,12 +103,35 @@ public:
     virtual std::vector<ScoreRow> Best(int limit) = 0;
     // A page of the table the filter asks for, in the order of Best, each
     // row with its rank in the whole filtered table.
-    virtual std::vector<ScoreRow> Table(const TableFilter& filter) { (void)filter; throw std::logic_error("not available yet"); }
+    virtual std::vector<ScoreRow> Table(const TableFilter& filter) = 0;
     // How many rows the filtered table has (offset and limit aside).
-    virtual int64_t Count(const TableFilter& filter) { (void)filter; throw std::logic_error("not available yet"); }
+    virtual int64_t Count(const TableFilter& filter) = 0;
     // The best row of the player of this name (matched exactly) in the
     // filtered table, with its rank there; nullopt when there is none.
-    virtual std::optional<ScoreRow> BestOf(const std::string& name, const TableFilter& filter) { (void)name; (void)filter; throw std::logic_error("not available yet"); }
+    virtual std::optional<ScoreRow> BestOf(const std::string& name, const TableFilter& filter) = 0;
+    // Queues a replay for the score stored with this token's nonce, unless
+    // there is no such score, it has a replay already, or `queueLimit` jobs
+    // wait or run. Durable when it returns Queued.
+    virtual UploadResult AddReplay(const std::string& nonce, const std::string& body, int64_t now,
+                                   int64_t queueLimit) = 0;
+    // Keeps the reason an upload was turned away at the door; with
+    // `refuseScore`, the score of that nonce (if it has no replay yet) is
+    // refused for it too.
+    virtual void RecordRefusedUpload(const std::string& nonce, int64_t size, const std::string& reason, int64_t now,
+                                     bool refuseScore) = 0;
+    // Takes the oldest job that waits, or whose lease ran out before `now`,
+    // for `worker` until now + leaseSeconds. Jobs whose lease ran out
+    // kMaxVerifyAttempts times are refused on the way.
+    virtual std::optional<VerifyJob> ClaimJob(const std::string& worker, int64_t now, int64_t leaseSeconds) = 0;
+    // Stores a job's outcome and its score's, if `worker` still holds the
+    // job; false when the lease was lost (another verifier took it).
+    virtual bool FinishJob(int64_t replayId, const std::string& worker, const VerifyResult& result, int64_t now) = 0;
+    // Puts a job back in the queue, its attempt not counted.
+    virtual void ReleaseJob(int64_t replayId, const std::string& worker) = 0;
+    // A verified replay, or nullopt (unknown, waiting or refused).
+    virtual std::optional<ServedReplay> Replay(int64_t replayId) = 0;
+    virtual QueueDepth Queue() = 0;
+
     // Forgets used-marks whose tokens expired before `before`.
     virtual void ForgetUsedBefore(int64_t before) = 0;
     // A short description for the log, without any password.
@@ -79,6 +146,6 @@ std::unique_ptr<ScoreStore> OpenSqliteStore(const std::string& path);
 std::unique_ptr<ScoreStore> OpenPostgresStore(const std::string& url);
 
 // The schema this server writes; a database with a newer one is refused.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 }  // namespace kp::scores

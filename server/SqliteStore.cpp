@@ -3,9 +3,12 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <type_traits>
 #include <stdexcept>
+#include <variant>
 
 #include "server/ScoreStore.h"
+#include "server/StoreSql.h"
 
 namespace kp::scores {
 
@@ -31,6 +34,15 @@ public:
         sqlite3_bind_int64(stmt_, i, v);
         return *this;
     }
+    Statement& BindBlob(int i, const std::string& b) {
+        sqlite3_bind_blob(stmt_, i, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& Bind(const SqlParams& params) {
+        for (size_t i = 0; i < params.values.size(); ++i)
+            std::visit([&](const auto& v) { Bind(static_cast<int>(i + 1), v); }, params.values[i]);
+        return *this;
+    }
     // True while a row is there.
     bool Step() {
         const int rc = sqlite3_step(stmt_);
@@ -44,6 +56,10 @@ public:
     }
     int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
     bool IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+    std::string Blob(int col) const {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
+        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+    }
     std::string Text(int col) const {
         const auto* p = sqlite3_column_text(stmt_, col);
         return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt_, col)) : std::string();
@@ -103,7 +119,8 @@ public:
         Exec(writer_, "BEGIN IMMEDIATE");
         try {
             Statement mark(writer_, "INSERT OR IGNORE INTO used_tokens(nonce, keep_until) VALUES(?1, ?2)");
-            Statement insert(writer_, "INSERT INTO scores(name, score, country, created) VALUES(?1, ?2, ?3, ?4)");
+            Statement insert(writer_,
+                             "INSERT INTO scores(name, score, country, created, nonce) VALUES(?1, ?2, ?3, ?4, ?5)");
             for (const NewScore& s : batch) {
                 mark.Bind(1, s.nonce).Bind(2, s.keepUntil);
                 mark.Step();
@@ -112,7 +129,7 @@ public:
                     outcomes.push_back(AddOutcome::TokenUsed);
                     continue;
                 }
-                insert.Bind(1, s.row.name).Bind(2, s.row.score).Bind(3, s.row.country).Bind(4, s.row.created);
+                insert.Bind(1, s.row.name).Bind(2, s.row.score).Bind(3, s.row.country).Bind(4, s.row.created).Bind(5, s.nonce);
                 insert.Step();
                 insert.Reset();
                 outcomes.push_back(AddOutcome::Stored);
@@ -142,6 +159,185 @@ public:
         return rows;
     }
 
+    std::vector<ScoreRow> Table(const TableFilter& filter) override {
+        SqlParams params;
+        std::string sql = std::string("SELECT ") + kRowColumns + " FROM scores WHERE " + TableWhere(filter, params) +
+                          " ORDER BY score DESC, created ASC, id ASC LIMIT " + params.Add(int64_t{filter.limit}) +
+                          " OFFSET " + params.Add(filter.offset);
+        return Read([&](sqlite3* db) {
+            Statement query(db, SqliteParams(sql).c_str());
+            query.Bind(params);
+            std::vector<ScoreRow> rows;
+            while (query.Step()) {
+                rows.push_back(RowFrom(query));
+                rows.back().rank = filter.offset + static_cast<int64_t>(rows.size());
+            }
+            return rows;
+        });
+    }
+
+    int64_t Count(const TableFilter& filter) override {
+        SqlParams params;
+        const std::string sql = "SELECT count(*) FROM scores WHERE " + TableWhere(filter, params);
+        return Read([&](sqlite3* db) {
+            Statement query(db, SqliteParams(sql).c_str());
+            query.Bind(params);
+            query.Step();
+            return query.Int(0);
+        });
+    }
+
+    std::optional<ScoreRow> BestOf(const std::string& name, const TableFilter& filter) override {
+        return Read([&](sqlite3* db) -> std::optional<ScoreRow> {
+            SqlParams params;
+            const std::string where = TableWhere(filter, params);
+            const std::string sql = std::string("SELECT ") + kRowColumns + " FROM scores WHERE " + where +
+                                    " AND name = " + params.Add(name) +
+                                    " ORDER BY score DESC, created ASC, id ASC LIMIT 1";
+            Statement query(db, SqliteParams(sql).c_str());
+            query.Bind(params);
+            if (!query.Step()) return std::nullopt;
+            ScoreRow row = RowFrom(query);
+            SqlParams aheadParams;
+            const std::string aheadWhere = TableWhere(filter, aheadParams);
+            const std::string ahead = "SELECT count(*) FROM scores WHERE " + aheadWhere + " AND " +
+                                      AheadOf(row.score, row.created, row.id, aheadParams);
+            Statement count(db, SqliteParams(ahead).c_str());
+            count.Bind(aheadParams);
+            count.Step();
+            row.rank = count.Int(0) + 1;
+            return row;
+        });
+    }
+
+    UploadResult AddReplay(const std::string& nonce, const std::string& body, int64_t now,
+                           int64_t queueLimit) override {
+        return Write([&] {
+            UploadResult result;
+            Statement score(writer_, "SELECT id FROM scores WHERE nonce = ?1");
+            score.Bind(1, nonce);
+            if (!score.Step()) return result;
+            const int64_t scoreId = score.Int(0);
+            Statement existing(writer_, "SELECT 1 FROM replays WHERE score_id = ?1");
+            existing.Bind(1, scoreId);
+            if (existing.Step()) {
+                result.outcome = UploadOutcome::AlreadySent;
+                return result;
+            }
+            Statement depth(writer_, "SELECT count(*) FROM replays WHERE state IN (0, 1)");
+            depth.Step();
+            if (depth.Int(0) >= queueLimit) {
+                result.outcome = UploadOutcome::QueueFull;
+                return result;
+            }
+            Statement insert(writer_, "INSERT INTO replays(score_id, body, state, created) VALUES(?1, ?2, 0, ?3)");
+            insert.Bind(1, scoreId).BindBlob(2, body).Bind(3, now);
+            insert.Step();
+            result.outcome = UploadOutcome::Queued;
+            result.replayId = sqlite3_last_insert_rowid(writer_);
+            Statement mark(writer_, "UPDATE scores SET reason = 'queued for verification' WHERE id = ?1");
+            mark.Bind(1, scoreId);
+            mark.Step();
+            return result;
+        });
+    }
+
+    void RecordRefusedUpload(const std::string& nonce, int64_t size, const std::string& reason, int64_t now,
+                             bool refuseScore) override {
+        Write([&] {
+            Statement insert(writer_,
+                             "INSERT INTO refused_uploads(created, nonce, size, reason) VALUES(?1, ?2, ?3, ?4)");
+            insert.Bind(1, now).Bind(2, nonce).Bind(3, size).Bind(4, reason);
+            insert.Step();
+            if (refuseScore) {
+                Statement refuse(writer_,
+                                 "UPDATE scores SET verification = 2, reason = ?1 WHERE nonce = ?2 AND verification = 0"
+                                 " AND NOT EXISTS (SELECT 1 FROM replays WHERE score_id = scores.id)");
+                refuse.Bind(1, reason).Bind(2, nonce);
+                refuse.Step();
+            }
+            return 0;
+        });
+    }
+
+    std::optional<VerifyJob> ClaimJob(const std::string& worker, int64_t now, int64_t leaseSeconds) override {
+        return Write([&]() -> std::optional<VerifyJob> {
+            GiveUpAbandoned(now);
+            Statement next(writer_,
+                           "SELECT id FROM replays WHERE state = 0 OR (state = 1 AND lease_until < ?1) ORDER BY id LIMIT 1");
+            next.Bind(1, now);
+            if (!next.Step()) return std::nullopt;
+            const int64_t id = next.Int(0);
+            Statement take(writer_,
+                           "UPDATE replays SET state = 1, lease_until = ?1, worker = ?2, attempts = attempts + 1 "
+                           "WHERE id = ?3");
+            take.Bind(1, now + leaseSeconds).Bind(2, worker).Bind(3, id);
+            take.Step();
+            Statement job(writer_,
+                          "SELECT r.id, r.score_id, s.score, r.attempts, r.body FROM replays r "
+                          "JOIN scores s ON s.id = r.score_id WHERE r.id = ?1");
+            job.Bind(1, id);
+            if (!job.Step()) return std::nullopt;
+            return VerifyJob{job.Int(0), job.Int(1), job.Int(2), static_cast<int>(job.Int(3)), job.Blob(4)};
+        });
+    }
+
+    bool FinishJob(int64_t replayId, const std::string& worker, const VerifyResult& result, int64_t now) override {
+        return Write([&] {
+            Statement finish(writer_,
+                             "UPDATE replays SET state = ?1, reason = ?2, finished = ?3 "
+                             "WHERE id = ?4 AND state = 1 AND worker = ?5");
+            finish.Bind(1, static_cast<int64_t>(result.verified ? JobState::Verified : JobState::Refused))
+                .Bind(2, result.reason)
+                .Bind(3, now)
+                .Bind(4, replayId)
+                .Bind(5, worker);
+            finish.Step();
+            if (sqlite3_changes(writer_) == 0) return false;
+            Statement score(writer_,
+                            "UPDATE scores SET verification = ?1, reason = ?2, level = ?3, ticks = ?4, replay_id = ?5 "
+                            "WHERE id = (SELECT score_id FROM replays WHERE id = ?5)");
+            score.Bind(1, static_cast<int64_t>(result.verified ? Verification::Verified : Verification::Refused))
+                .Bind(2, result.reason)
+                .Bind(3, static_cast<int64_t>(result.level))
+                .Bind(4, result.ticks)
+                .Bind(5, replayId);
+            score.Step();
+            return true;
+        });
+    }
+
+    void ReleaseJob(int64_t replayId, const std::string& worker) override {
+        Write([&] {
+            Statement release(writer_,
+                              "UPDATE replays SET state = 0, lease_until = 0, attempts = attempts - 1 "
+                              "WHERE id = ?1 AND state = 1 AND worker = ?2");
+            release.Bind(1, replayId).Bind(2, worker);
+            release.Step();
+            return 0;
+        });
+    }
+
+    std::optional<ServedReplay> Replay(int64_t replayId) override {
+        return Read([&](sqlite3* db) -> std::optional<ServedReplay> {
+            Statement query(db,
+                            "SELECT r.body, s.name, s.score, s.created FROM replays r JOIN scores s ON s.id = r.score_id "
+                            "WHERE r.id = ?1 AND r.state = 2");
+            query.Bind(1, replayId);
+            if (!query.Step()) return std::nullopt;
+            return ServedReplay{query.Blob(0), query.Text(1), query.Int(2), query.Int(3)};
+        });
+    }
+
+    QueueDepth Queue() override {
+        return Read([&](sqlite3* db) {
+            Statement query(db, "SELECT state, count(*) FROM replays WHERE state IN (0, 1) GROUP BY state");
+            QueueDepth depth;
+            while (query.Step()) (query.Int(0) == 0 ? depth.queued : depth.running) = query.Int(1);
+            return depth;
+        });
+    }
+
     void ForgetUsedBefore(int64_t before) override {
         std::lock_guard lock(writeMutex_);
         Statement forget(writer_, "DELETE FROM used_tokens WHERE keep_until < ?1");
@@ -152,6 +348,63 @@ public:
     std::string Describe() const override { return "SQLite " + path_; }
 
 private:
+    static ScoreRow RowFrom(const Statement& q) {
+        ScoreRow row;
+        row.id = q.Int(0);
+        row.name = q.Text(1);
+        row.score = q.Int(2);
+        row.country = q.Text(3);
+        row.created = q.Int(4);
+        row.verification = static_cast<Verification>(q.Int(5));
+        row.level = static_cast<int>(q.Int(6));
+        row.ticks = q.Int(7);
+        row.replayId = q.Int(8);
+        return row;
+    }
+
+    // On a reader connection; it goes back to the pool whatever happens.
+    template <class F>
+    std::invoke_result_t<F&, sqlite3*> Read(F f) {
+        sqlite3* db = TakeReader();
+        struct Back {
+            SqliteStore* self;
+            sqlite3* db;
+            ~Back() { self->GiveBack(db); }
+        } back{this, db};
+        return f(db);
+    }
+
+    // One transaction on the writer, rolled back on an error.
+    template <class F>
+    std::invoke_result_t<F&> Write(F f) {
+        std::lock_guard lock(writeMutex_);
+        Exec(writer_, "BEGIN IMMEDIATE");
+        try {
+            auto result = f();
+            Exec(writer_, "COMMIT");
+            return result;
+        } catch (...) {
+            sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    // Jobs whose verifiers vanished again and again: refused for good.
+    void GiveUpAbandoned(int64_t now) {
+        const std::string reason =
+            "verification never finished (" + std::to_string(kMaxVerifyAttempts) + " tries)";
+        Statement scores(writer_,
+                         "UPDATE scores SET verification = 2, reason = ?1 WHERE id IN (SELECT score_id FROM replays "
+                         "WHERE state = 1 AND lease_until < ?2 AND attempts >= ?3)");
+        scores.Bind(1, reason).Bind(2, now).Bind(3, int64_t{kMaxVerifyAttempts});
+        scores.Step();
+        Statement replays(writer_,
+                          "UPDATE replays SET state = 3, reason = ?1, finished = ?2 "
+                          "WHERE state = 1 AND lease_until < ?2 AND attempts >= ?3");
+        replays.Bind(1, reason).Bind(2, now).Bind(3, int64_t{kMaxVerifyAttempts});
+        replays.Step();
+    }
+
     void CreateSchema() {
         Exec(writer_, "BEGIN IMMEDIATE");
         try {
@@ -177,6 +430,37 @@ private:
                      " keep_until INTEGER NOT NULL) WITHOUT ROWID;"
                      "CREATE INDEX used_tokens_age ON used_tokens(keep_until);"
                      "INSERT INTO schema_version(version) VALUES(1);");
+            }
+            if (version < 2) {
+                // Scores sent before replays were verified stay unverified.
+                Exec(writer_,
+                     "ALTER TABLE scores ADD COLUMN nonce TEXT;"
+                     "ALTER TABLE scores ADD COLUMN verification INTEGER NOT NULL DEFAULT 0;"
+                     "ALTER TABLE scores ADD COLUMN reason TEXT NOT NULL DEFAULT 'no replay';"
+                     "ALTER TABLE scores ADD COLUMN level INTEGER NOT NULL DEFAULT 0;"
+                     "ALTER TABLE scores ADD COLUMN ticks INTEGER NOT NULL DEFAULT 0;"
+                     "ALTER TABLE scores ADD COLUMN replay_id INTEGER NOT NULL DEFAULT 0;"
+                     "CREATE UNIQUE INDEX scores_nonce ON scores(nonce) WHERE nonce IS NOT NULL;"
+                     "CREATE INDEX scores_verified_rank ON scores(verification, score DESC, created, id);"
+                     "CREATE TABLE replays("
+                     " id INTEGER PRIMARY KEY,"
+                     " score_id INTEGER NOT NULL UNIQUE REFERENCES scores(id),"
+                     " body BLOB NOT NULL,"
+                     " state INTEGER NOT NULL,"
+                     " lease_until INTEGER NOT NULL DEFAULT 0,"
+                     " worker TEXT NOT NULL DEFAULT '',"
+                     " attempts INTEGER NOT NULL DEFAULT 0,"
+                     " reason TEXT NOT NULL DEFAULT '',"
+                     " created INTEGER NOT NULL,"
+                     " finished INTEGER NOT NULL DEFAULT 0);"
+                     "CREATE INDEX replays_queue ON replays(state, id);"
+                     "CREATE TABLE refused_uploads("
+                     " id INTEGER PRIMARY KEY,"
+                     " created INTEGER NOT NULL,"
+                     " nonce TEXT NOT NULL,"
+                     " size INTEGER NOT NULL,"
+                     " reason TEXT NOT NULL);"
+                     "INSERT INTO schema_version(version) VALUES(2);");
             }
             Exec(writer_, "COMMIT");
         } catch (...) {

@@ -54,7 +54,8 @@ std::string TokenSigner::Issue(int64_t now) const {
     return message + "." + Mac(message);
 }
 
-TokenCheck TokenSigner::Check(std::string_view token, int64_t now, std::string& nonce, int64_t& keepUntil) const {
+TokenCheck TokenSigner::Check(std::string_view token, int64_t now, std::string& nonce, int64_t& keepUntil,
+                              int64_t lifetime) const {
     const size_t dot1 = token.find('.');
     const size_t dot2 = dot1 == std::string_view::npos ? dot1 : token.find('.', dot1 + 1);
     if (dot2 == std::string_view::npos) return TokenCheck::Malformed;
@@ -72,7 +73,7 @@ TokenCheck TokenSigner::Check(std::string_view token, int64_t now, std::string& 
 
     const int64_t issued = std::stoll(std::string(issuedText));
     if (issued > now + kTokenClockSkewSeconds) return TokenCheck::FromTheFuture;
-    if (now - issued > kTokenLifetimeSeconds) return TokenCheck::Expired;
+    if (now - issued > lifetime) return TokenCheck::Expired;
     nonce = std::string(nonceText);
     keepUntil = issued + kTokenLifetimeSeconds + kTokenClockSkewSeconds;
     return TokenCheck::Valid;

@@ -26,7 +26,10 @@ public:
     std::string Issue(int64_t now) const;
     // On Valid, nonce receives the token's nonce and keepUntil the time after
     // which it would be refused as expired anyway (so its used-mark may go).
-    TokenCheck Check(std::string_view token, int64_t now, std::string& nonce, int64_t& keepUntil) const;
+    // `lifetime`: how old a token may be; a replay's upload, which follows
+    // its submission, takes tokens somewhat older than a submission does.
+    TokenCheck Check(std::string_view token, int64_t now, std::string& nonce, int64_t& keepUntil,
+                     int64_t lifetime = kTokenLifetimeSeconds) const;
 
 private:
     std::string Mac(std::string_view message) const;

@@ -3,7 +3,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <unistd.h>
 #include <iostream>
 #include <thread>
 
@@ -12,6 +15,7 @@
 #include "server/ScoreService.h"
 #include "server/ScoreStore.h"
 #include "server/Token.h"
+#include "server/Verifier.h"
 
 using namespace kp::scores;
 
@@ -30,6 +34,32 @@ size_t ConnectionsTheDescriptorsAllow() {
     }
     constexpr rlim_t kReserved = 128;
     return limit.rlim_cur > 2 * kReserved ? static_cast<size_t>(limit.rlim_cur - kReserved) : 128;
+}
+
+std::string ExecutableDir() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
+// Fills in the verifiers' settings; throws when they cannot run.
+VerifierConfig VerifierSettings(const ServerOptions& options) {
+    VerifierConfig v;
+    v.count = options.verifiers;
+    v.command = options.verifierCommand.empty() ? DefaultVerifierCommand(ExecutableDir()) : options.verifierCommand;
+    v.dataDir = options.dataDir.empty() ? DefaultGameDataDir(ExecutableDir()) : options.dataDir;
+    v.limits.cpuSeconds = options.verifyCpuSeconds;
+    v.limits.memoryBytes = int64_t{options.verifyMemoryMb} << 20;
+    v.limits.wallMilliseconds = options.verifySeconds * 1000;
+    v.maxTicks = static_cast<uint32_t>(options.verifyMaxTicks);
+    v.leaseSeconds = std::max<int64_t>(120, 2 * options.verifySeconds);
+    v.keepEnvironment = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+    if (v.count == 0) return v;
+    if (v.command.empty() || access(v.command.c_str(), X_OK) != 0)
+        throw std::runtime_error("cannot find the verifier (kelpmoor-verify); give --verifier PATH, or --verifiers 0");
+    if (v.dataDir.empty() || !std::filesystem::is_directory(std::filesystem::path(v.dataDir) / "Data"))
+        throw std::runtime_error("cannot find the game's data for the verifier; give --data DIR, or --verifiers 0");
+    return v;
 }
 
 }  // namespace
@@ -79,7 +109,23 @@ int main(int argc, char** argv) {
             config.secret = ReadSecretFile(options->secretFile);
             log.Line("tokens are signed with the secret from " + options->secretFile);
         }
+        config.queueLimit = options->queueLimit;
+        config.verifier = VerifierSettings(*options);
         auto store = OpenScoreStore(options->db);
+        if (config.verifier.count > 0)
+            log.Line(std::to_string(config.verifier.count) + " verifier(s): " + config.verifier.command + " on " +
+                     config.verifier.dataDir);
+        if (options->verifyOnly) {
+            if (config.verifier.count == 0) throw std::runtime_error("--verify-only needs --verifiers 1 or more");
+            log.Line("verifying replays from " + store->Describe() + " only");
+            VerifierPool pool(config.verifier, *store, log);
+            int signal = 0;
+            sigwait(&stopSignals, &signal);
+            log.Line(std::string("stopping on ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT"));
+            pool.Stop();
+            log.Line("stopped");
+            return 0;
+        }
         ScoreService service(config, *store, log);
         const int port = service.Bind(options->host, options->port);
         if (port < 0) {

@@ -3,6 +3,8 @@
 #include <pqxx/pqxx>
 #include <sqlite3.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 
 #include "scores/Base32Text.h"
@@ -31,7 +33,7 @@ void ServiceFixture::SetUp() {
         pqxx::connection conn(url_);
         pqxx::work w(conn);
         w.exec("SET LOCAL client_min_messages TO WARNING");
-        w.exec("DROP TABLE IF EXISTS scores, used_tokens, schema_version");
+        w.exec("DROP TABLE IF EXISTS refused_uploads, replays, scores, used_tokens, schema_version");
         w.commit();
     }
     store_ = OpenStore();
@@ -68,6 +70,8 @@ void ServiceFixture::Start(int ratePerMinute) {
     config.ratePerMinute = ratePerMinute;
     config.threads = 8;
     config.clock = [this] { return now_.load(); };
+    config.verifier = verifier_;
+    config.queueLimit = queueLimit_;
     log_ = std::make_unique<Log>([this](std::string_view line) {
         std::lock_guard lock(logMutex_);
         logLines_.emplace_back(line);
@@ -122,6 +126,51 @@ std::string ServiceFixture::SubmitTarget(const std::string& inf) {
 }
 
 std::vector<ScoreRow> ServiceFixture::Rows() { return store_->Best(100); }
+
+std::string ServiceFixture::QueryText(const std::string& sql) {
+    if (GetParam() == "sqlite") {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open((dir_ / "scores.db").c_str(), &db), SQLITE_OK);
+        std::string out;
+        sqlite3_exec(
+            db, sql.c_str(),
+            [](void* into, int, char** values, char**) {
+                if (values[0]) *static_cast<std::string*>(into) = values[0];
+                return 1;  // the first row is enough
+            },
+            &out, nullptr);
+        sqlite3_close(db);
+        return out;
+    }
+    pqxx::connection conn(url_);
+    pqxx::work w(conn);
+    const pqxx::result r = w.exec(sql);
+    return r.empty() || r[0][0].is_null() ? std::string() : r[0][0].as<std::string>();
+}
+
+std::string ServiceFixture::SubmitScore(std::string_view name, int64_t score) {
+    const std::string token = Token();
+    const auto res = Get(SubmitTarget(Inf(name, score, token, "NL")));
+    EXPECT_TRUE(res && res->status == 200) << name << ": " << (res ? res->body : "no answer");
+    return token;
+}
+
+httplib::Result ServiceFixture::Upload(const std::string& token, const std::string& body, const std::string& type) {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_connection_timeout(5);
+    client.set_read_timeout(10);
+    std::string escaped;
+    for (char c : token) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') {
+            escaped.push_back(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+            escaped += hex;
+        }
+    }
+    return client.Post(("/api/replays?p=" + escaped).c_str(), body, type.c_str());
+}
 
 std::vector<std::string> ServiceFixture::LogLines() {
     std::lock_guard lock(logMutex_);

@@ -45,6 +45,16 @@ public:
                     char key = KP_SCORE_KEY[0]);
     std::string SubmitTarget(const std::string& inf);
     std::vector<ScoreRow> Rows();
+    // The first column of the first row of a query, straight from the database.
+    std::string QueryText(const std::string& sql);
+    // A fresh token's submission of this score, answered 200; returns the token.
+    std::string SubmitScore(std::string_view name, int64_t score);
+    httplib::Result Upload(const std::string& token, const std::string& body,
+                           const std::string& type = "application/x-kelpmoor-replay");
+
+    // Set before Start.
+    VerifierConfig verifier_ = NoVerifiers();
+    int64_t queueLimit_ = 1000;
     std::vector<std::string> LogLines();
 
     std::atomic<int64_t> now_{1'800'000'000};

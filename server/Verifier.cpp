@@ -1,0 +1,236 @@
+#include "server/Verifier.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <random>
+
+namespace kp::scores {
+
+namespace {
+
+// The verifier's answer is one short line; anything else is not its answer.
+constexpr size_t kMaxAnswerBytes = 4096;
+// A verifier that cannot be started waits this long before the next try,
+// so a missing program does not spin through the queue.
+constexpr auto kBackOff = std::chrono::seconds(5);
+
+int64_t SystemSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string WorkerPrefix() {
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    std::random_device random;
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "%08x", random());
+    return std::string(host) + ":" + std::to_string(getpid()) + ":" + tag + ":";
+}
+
+bool Integer(const nlohmann::json& j, const char* key, int64_t low, int64_t high, int64_t& into) {
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_number_integer()) return false;
+    const int64_t v = it->get<int64_t>();
+    if (v < low || v > high) return false;
+    into = v;
+    return true;
+}
+
+}  // namespace
+
+bool ReadVerifierAnswer(std::string_view output, VerifierAnswer& answer, std::string& why) {
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.remove_suffix(1);
+    if (output.empty()) {
+        why = "no answer";
+        return false;
+    }
+    if (output.size() > kMaxAnswerBytes || output.find('\n') != std::string_view::npos) {
+        why = "an answer of more than one short line";
+        return false;
+    }
+    const nlohmann::json j = nlohmann::json::parse(output, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        why = "an answer that is not a JSON object";
+        return false;
+    }
+    int64_t level = 0;
+    const auto match = j.find("match");
+    if (match == j.end() || !match->is_boolean() || !Integer(j, "score", INT32_MIN, INT32_MAX, answer.score) ||
+        !Integer(j, "level", 0, 1000000, level) || !Integer(j, "ticks", 0, INT64_MAX, answer.ticks)) {
+        why = "an answer without its score, level, ticks or match";
+        return false;
+    }
+    answer.level = static_cast<int>(level);
+    answer.match = match->get<bool>();
+    if (!answer.match) {
+        const auto refusal = j.find("refusal");
+        const auto reason = j.find("reason");
+        if (refusal == j.end() || !refusal->is_string() || reason == j.end() || !reason->is_string()) {
+            why = "a refusal without its reason";
+            return false;
+        }
+        answer.refusal = refusal->get<std::string>();
+        answer.reason = reason->get<std::string>();
+    }
+    return true;
+}
+
+VerifyResult Judge(const SandboxResult& run, int64_t submittedScore, const SandboxLimits& limits) {
+    VerifyResult result;
+    if (!run.started || (run.exited && run.exitCode == 127)) {
+        result.ourFault = true;
+        result.reason = "the verifier could not be started" + (run.error.empty() ? "" : ": " + run.error);
+        return result;
+    }
+    if (run.timedOut) {
+        result.reason = "limits exceeded: ran longer than " + std::to_string(limits.wallMilliseconds / 1000) + " s";
+        return result;
+    }
+    if (run.outputTooLong) {
+        result.reason = "limits exceeded: the verifier wrote too much";
+        return result;
+    }
+    if (run.signal == SIGXCPU || run.signal == SIGKILL) {
+        result.reason = "limits exceeded: more than " + std::to_string(limits.cpuSeconds) + " s of CPU time";
+        return result;
+    }
+    if (run.signal != 0) {
+        result.reason = "the verifier crashed on this replay (signal " + std::to_string(run.signal) + ")";
+        return result;
+    }
+    VerifierAnswer answer;
+    std::string why;
+    if (!ReadVerifierAnswer(run.output, answer, why)) {
+        result.reason = "the verifier failed (exit status " + std::to_string(run.exitCode) + ", " + why + ")";
+        return result;
+    }
+    if (!answer.match) {
+        result.reason = answer.refusal + ": " + answer.reason;
+        return result;
+    }
+    if (answer.score != submittedScore) {
+        result.reason = "score differs: the game reaches " + std::to_string(answer.score) + ", " +
+                        std::to_string(submittedScore) + " was sent";
+        return result;
+    }
+    result.verified = true;
+    result.level = answer.level;
+    result.ticks = answer.ticks;
+    return result;
+}
+
+VerifierPool::VerifierPool(VerifierConfig config, ScoreStore& store, Log& log)
+    : config_(std::move(config)), store_(store), log_(log) {
+    if (!config_.clock) config_.clock = SystemSeconds;
+    std::string why;
+    filter_ = SyscallFilter::Make(why);
+    if (!why.empty()) log_.Line("warning: verifiers run without their system-call filter: " + why);
+    for (int i = 0; i < config_.count; ++i) threads_.emplace_back([this, i] { Work(i); });
+}
+
+VerifierPool::~VerifierPool() { Stop(); }
+
+void VerifierPool::Wake() {
+    {
+        std::lock_guard lock(mutex_);
+        ++wakes_;
+    }
+    wake_.notify_one();
+}
+
+void VerifierPool::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_ && threads_.empty()) return;
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+}
+
+void VerifierPool::Work(int index) {
+    const std::string worker = WorkerPrefix() + std::to_string(index);
+    uint64_t seen = 0;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            seen = wakes_;
+        }
+        std::optional<VerifyJob> job;
+        try {
+            job = store_.ClaimJob(worker, config_.clock(), config_.leaseSeconds);
+        } catch (const std::exception& e) {
+            log_.Line(std::string("error: taking a replay to verify failed: ") + e.what());
+        }
+        if (job) {
+            RunJob(*job, worker);
+            continue;
+        }
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, std::chrono::milliseconds(config_.pollMilliseconds),
+                       [&] { return stopping_ || wakes_ != seen; });
+    }
+}
+
+void VerifierPool::RunJob(const VerifyJob& job, const std::string& worker) {
+    ++running_;
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::string> argv{config_.command, "--data", config_.dataDir};
+    if (config_.maxTicks > 0) argv.insert(argv.end(), {"--max-ticks", std::to_string(config_.maxTicks)});
+    const SandboxResult run =
+        RunSandboxed(argv, job.body, config_.limits, filter_.get(), config_.keepEnvironment);
+    --running_;
+    const VerifyResult result = Judge(run, job.submittedScore, config_.limits);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    char timing[48];
+    std::snprintf(timing, sizeof timing, "%.0fms", ms);
+    try {
+        if (result.ourFault) {
+            log_.Line("error: replay " + std::to_string(job.replayId) + ": " + result.reason +
+                      (run.errors.empty() ? "" : " (" + run.errors.substr(0, 200) + ")"));
+            store_.ReleaseJob(job.replayId, worker);
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, kBackOff, [&] { return stopping_; });
+            return;
+        }
+        if (!store_.FinishJob(job.replayId, worker, result, config_.clock())) {
+            log_.Line("verify replay " + std::to_string(job.replayId) + " lost its lease; another verifier has it");
+            return;
+        }
+    } catch (const std::exception& e) {
+        log_.Line("error: storing a verification failed: " + std::string(e.what()));
+        return;
+    }
+    (result.verified ? verified_ : refused_)++;
+    log_.Line("verify replay " + std::to_string(job.replayId) + " " + (result.verified ? "verified" : "refused") +
+              " " + timing + (result.verified ? "" : ": " + result.reason));
+}
+
+std::string DefaultVerifierCommand(const std::string& executableDir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path here(executableDir.empty() ? "." : executableDir);
+    for (const fs::path& candidate : {here / "kelpmoor-verify", here / ".." / "libexec" / "kelpmoor-scores" / "kelpmoor-verify",
+                                      here / ".." / "lib" / "kelpmoor-scores" / "kelpmoor-verify"})
+        if (fs::is_regular_file(candidate, ec)) return candidate.lexically_normal().string();
+    return {};
+}
+
+std::string DefaultGameDataDir(const std::string& executableDir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path here(executableDir.empty() ? "." : executableDir);
+    for (const fs::path& candidate : {here, here / "..", here / ".." / "share" / "kelpmoor-raid"})
+        if (fs::is_directory(candidate / "Data", ec)) return candidate.lexically_normal().string();
+    return {};
+}
+
+}  // namespace kp::scores

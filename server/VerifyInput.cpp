@@ -1,0 +1,24 @@
+#include "server/VerifyInput.h"
+
+#include <new>
+
+#include "replay/Verify.h"
+
+namespace kp::scores {
+
+std::string VerifyInput(std::string_view bytes, const std::string& dataDir, uint32_t maxTicks) {
+    try {
+        replay::VerifyOptions options;
+        options.dataDir = dataDir;
+        options.maxTicks = maxTicks;
+        return replay::VerdictJson(replay::Verify(bytes, options));
+    } catch (const std::bad_alloc&) {
+        return R"({"score":0,"level":0,"ticks":0,"hash":"0","match":false,"refusal":"limits","reason":"out of memory"})";
+    } catch (const std::exception& e) {
+        replay::Verdict v;
+        v.reason = std::string("cannot be run: ") + e.what();
+        return replay::VerdictJson(v);
+    }
+}
+
+}  // namespace kp::scores

@@ -1,0 +1,364 @@
+// Scores count once their game has been re-run: uploads, the queue, the
+// verifier's sandbox and what the table shows.
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "replay/ReplayFile.h"
+#include "server/Verifier.h"
+#include "tests/server/ServiceFixture.h"
+
+namespace kp::scores::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string Golden(const char* name) { return ReadFile(std::string(KP_SOURCE_DIR "/tests/replays/") + name); }
+
+// The golden replays' scores, as their games end.
+constexpr int64_t kFullGameScore = 955;
+constexpr int64_t kControllerScore = 0;
+
+VerifierConfig RealVerifier() {
+    VerifierConfig v;
+    v.count = 1;
+    v.command = KP_VERIFY_EXE;
+    v.dataDir = KP_DATA_DIR;
+    v.limits.memoryBytes = 0;  // the sanitizers reserve terabytes of address space
+    v.limits.cpuSeconds = 60;
+    v.limits.wallMilliseconds = 120000;
+    v.keepEnvironment = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+    v.pollMilliseconds = 100;
+    return v;
+}
+
+class Verifying : public ServiceFixture {
+protected:
+    // Waits until no replay waits or runs.
+    void Drain(std::chrono::seconds limit = 120s) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (QueryText("SELECT count(*) FROM replays WHERE state IN (0, 1)") == "0") return;
+            std::this_thread::sleep_for(50ms);
+        }
+        FAIL() << "the queue did not drain";
+    }
+    std::string ScoreField(std::string_view name, const std::string& column) {
+        return QueryText("SELECT " + column + " FROM scores WHERE name = '" + std::string(name) + "'");
+    }
+    bool OnDefaultTable(std::string_view name) {
+        for (const ScoreRow& row : store_->Table(TableFilter{}))
+            if (row.name == name) return true;
+        return false;
+    }
+};
+
+TEST_P(Verifying, AGameReRunToItsScoreIsShownWithItsReplay) {
+    verifier_ = RealVerifier();
+    Start();
+    const std::string bytes = Golden("full-game.kpreplay");
+    const std::string token = SubmitScore("DIVER", kFullGameScore);
+    EXPECT_FALSE(OnDefaultTable("DIVER"));  // not before its game is re-run
+
+    const auto upload = Upload(token, bytes);
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->status, 202) << upload->body;
+    EXPECT_EQ(upload->body.rfind("OK|queued|", 0), 0u) << upload->body;
+    Drain();
+
+    EXPECT_EQ(ScoreField("DIVER", "verification"), "1") << ScoreField("DIVER", "reason");
+    EXPECT_EQ(ScoreField("DIVER", "level"), "8");
+    EXPECT_EQ(ScoreField("DIVER", "ticks"), "14328");
+    const auto rows = store_->Table(TableFilter{});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].verification, kp::scores::Verification::Verified);
+    EXPECT_EQ(rows[0].rank, 1);
+
+    const auto served = Get("/replays/" + std::to_string(rows[0].replayId));
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 200);
+    EXPECT_EQ(served->body, bytes);
+    EXPECT_EQ(served->get_header_value("Content-Type"), "application/x-kelpmoor-replay");
+    EXPECT_NE(served->get_header_value("Content-Disposition").find("filename=\"kelpmoor-raid_"), std::string::npos);
+    EXPECT_NE(served->get_header_value("Content-Disposition").find("_DIVER_score-955.kpreplay\""), std::string::npos);
+    for (const char* missing : {"/replays/999", "/replays/0", "/replays/1x", "/replays/", "/replays/1?a=b"})
+        EXPECT_EQ(Status(missing), 404) << missing;
+
+    // The availability check announces it in a header; the body the game
+    // reads is unchanged.
+    const auto check = Get("/cgi/version.pl?version&prg=KelpmoorRaid");
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->get_header_value(kReplaysHeader), "1");
+    EXPECT_EQ(check->body.rfind("OK|kelpmoor-scores|1|600|", 0), 0u);
+}
+
+// Every way a replay can fail to prove its score: none of them reaches the
+// default table, each leaves its reason in the database, and the service
+// goes on verifying.
+TEST_P(Verifying, RefusalsKeepTheirReasonAndNeverShow) {
+    verifier_ = RealVerifier();
+    verifier_.maxTicks = 12000;  // the full game runs 14,328
+    Start();
+    const std::string full = Golden("full-game.kpreplay");
+    const std::string controller = Golden("controller.kpreplay");
+    const auto reencoded = [&](auto change) {
+        replay::ReplayFile f = replay::Decode(controller);
+        change(f);
+        return replay::Encode(f);
+    };
+    struct Case {
+        const char* name;
+        int64_t submitted;
+        std::string body;  // empty: nothing is sent
+        int status;
+        const char* reason;  // in the score's row or among the refused uploads
+    };
+    const Case cases[] = {
+        {"NOREPLAY", 500, "", 0, "no replay"},
+        {"OTHERGAME", 4321, controller, 202, "score differs: the game reaches 0, 4321 was sent"},
+        {"EDITED", kControllerScore + 1000,
+         reencoded([](replay::ReplayFile& f) { f.end.score += 1000; }), 202, "score: "},
+        {"OLDGAME", kControllerScore, reencoded([](replay::ReplayFile& f) { f.gameVersion = "0.9"; }), 202,
+         "version: "},
+        {"TRUNCATED", kControllerScore, controller.substr(0, controller.size() / 2), 202, "damaged: "},
+        {"HUGE", kControllerScore, std::string(kMaxReplayBytes + 1, 'x'), 413, "over the 256 KiB cap"},
+        {"TOOLONG", kFullGameScore, full, 202, "limits: "},
+    };
+    for (const Case& c : cases) {
+        const std::string token = SubmitScore(c.name, c.submitted);
+        if (c.body.empty()) continue;
+        const auto res = Upload(token, c.body);
+        if (c.status == 413) {
+            // The service may close before the whole body is sent.
+            EXPECT_TRUE(!res || res->status == 413) << c.name;
+        } else {
+            ASSERT_TRUE(res) << c.name;
+            EXPECT_EQ(res->status, c.status) << c.name << ": " << res->body;
+        }
+    }
+    // A second replay for one token, and one for a token that stored nothing.
+    const std::string twice = SubmitScore("TWICE", kControllerScore);
+    ASSERT_EQ(Upload(twice, controller)->status, 202);
+    EXPECT_EQ(Upload(twice, controller)->status, 409);
+    EXPECT_EQ(Upload(Token(), controller)->status, 404);
+    EXPECT_EQ(Upload("1.2.3", controller)->status, 403);
+    EXPECT_EQ(Upload(Token(), controller, "text/plain")->status, 415);
+    Drain();
+
+    for (const Case& c : cases) {
+        EXPECT_FALSE(OnDefaultTable(c.name)) << c.name;
+        const std::string reason = ScoreField(c.name, "reason");
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+        EXPECT_NE(ScoreField(c.name, "verification"), "1") << c.name;
+    }
+    EXPECT_EQ(ScoreField("TWICE", "verification"), "1");  // the first replay counts
+    EXPECT_EQ(QueryText("SELECT count(*) FROM refused_uploads WHERE reason LIKE 'a replay was sent%'"), "1");
+    EXPECT_EQ(QueryText("SELECT count(*) FROM refused_uploads WHERE reason LIKE 'no accepted submission%'"), "1");
+    EXPECT_EQ(QueryText("SELECT count(*) FROM refused_uploads WHERE reason LIKE '%256 KiB cap'"), "1");
+    // Refused rows stay off even the table of all rows.
+    TableFilter all;
+    all.includeUnverified = true;
+    for (const ScoreRow& row : store_->Table(all)) EXPECT_NE(row.verification, kp::scores::Verification::Refused) << row.name;
+    EXPECT_EQ(Status("/cgi/version.pl?version&prg=KelpmoorRaid"), 200);
+}
+
+TEST_P(Verifying, AFullQueueAnswers503AndLosesNothingAccepted) {
+    queueLimit_ = 2;  // and no verifier, so nothing leaves the queue
+    Start();
+    const std::string controller = Golden("controller.kpreplay");
+    std::vector<int> statuses;
+    for (const char* name : {"QA", "QB", "QC"}) statuses.push_back(Upload(SubmitScore(name, 20), controller)->status);
+    EXPECT_EQ(statuses, (std::vector<int>{202, 202, 503}));
+    EXPECT_EQ(QueryText("SELECT count(*) FROM replays WHERE state = 0"), "2");
+    EXPECT_EQ(ScoreField("QC", "verification"), "0");  // may be sent again later
+}
+
+// A verifier host that dies mid-job leaves it to the next after its lease;
+// one that keeps dying on a replay does not get it for ever.
+TEST_P(Verifying, LeasesRunOutAndAbandonedJobsEnd) {
+    Start();
+    const std::string controller = Golden("controller.kpreplay");
+    Upload(SubmitScore("LEASED", kControllerScore), controller);
+    Upload(SubmitScore("CURSED", kControllerScore), controller);
+
+    auto job = store_->ClaimJob("ghost", now_, 60);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->submittedScore, kControllerScore);
+    EXPECT_EQ(job->body, controller);
+    auto second = store_->ClaimJob("ghost-2", now_, 60);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->replayId, job->replayId);
+    EXPECT_FALSE(store_->ClaimJob("idle", now_, 60));  // both are held
+
+    now_ += 61;
+    auto again = store_->ClaimJob("heir", now_, 60);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->replayId, job->replayId);
+    EXPECT_EQ(again->attempts, 2);
+    VerifyResult done;
+    done.verified = true;
+    EXPECT_FALSE(store_->FinishJob(job->replayId, "ghost", done, now_));  // the lease went to the heir
+    EXPECT_TRUE(store_->FinishJob(job->replayId, "heir", done, now_));
+
+    // The other one loses its verifier on every try.
+    for (int attempt = 2; attempt <= kMaxVerifyAttempts; ++attempt) {
+        now_ += 61;
+        auto retry = store_->ClaimJob("ghost-" + std::to_string(attempt + 1), now_, 60);
+        ASSERT_TRUE(retry);
+        EXPECT_EQ(retry->attempts, attempt);
+    }
+    now_ += 61;
+    EXPECT_FALSE(store_->ClaimJob("next", now_, 60));
+    EXPECT_EQ(QueryText("SELECT reason FROM scores WHERE name = 'CURSED'"), "verification never finished (3 tries)");
+    EXPECT_EQ(QueryText("SELECT verification FROM scores WHERE name = 'CURSED'"), "2");
+}
+
+// Replays that make their verifier crash, spin, sleep, flood its output or
+// reach for the network: each is killed by its limits and refused, and the
+// next job is verified.
+TEST_P(Verifying, HostileReplaysAreKilledByTheirLimits) {
+    verifier_ = RealVerifier();
+    verifier_.command = KP_SOURCE_DIR "/tests/server/hostile_verifier.sh";
+    verifier_.limits.cpuSeconds = 2;
+    verifier_.limits.wallMilliseconds = 5000;
+    setenv("KP_REAL_VERIFIER", KP_VERIFY_EXE, 1);
+    verifier_.keepEnvironment.push_back("KP_REAL_VERIFIER");
+    Start();
+    char port[8];
+    std::snprintf(port, sizeof port, "%05d", port_);
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"CRASHER", "CRASH", "crashed on this replay (signal 11)"},
+        {"SPINNER", "SPIN0", "limits exceeded: more than 2 s of CPU time"},
+        {"SLEEPER", "SLEEP", "limits exceeded: ran longer than 5 s"},
+        {"CHATTER", "CHATT", "limits exceeded: the verifier wrote too much"},
+        {"NETTER", std::string("NETWK") + port, "the verifier failed"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Upload(SubmitScore(c.name, kControllerScore), c.body)->status, 202);
+    const std::string good = SubmitScore("GOOD", kControllerScore);
+    EXPECT_EQ(Upload(good, Golden("controller.kpreplay"))->status, 202);
+    Drain(90s);
+    for (const Case& c : cases) {
+        EXPECT_EQ(ScoreField(c.name, "verification"), "2") << c.name;
+        EXPECT_NE(ScoreField(c.name, "reason").find(c.reason), std::string::npos)
+            << c.name << ": " << ScoreField(c.name, "reason");
+    }
+    EXPECT_EQ(ScoreField("GOOD", "verification"), "1") << ScoreField("GOOD", "reason");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, Verifying, ::testing::ValuesIn(StoreKinds()),
+                         [](const auto& info) { return info.param; });
+
+// The memory limit, on a program that is not built with the sanitizers.
+TEST(Sandbox, AMemoryHogFailsWithinItsAddressSpace) {
+    SandboxLimits limits;
+    limits.memoryBytes = int64_t{256} << 20;
+    limits.cpuSeconds = 10;
+    limits.wallMilliseconds = 20000;
+    std::string why;
+    const auto filter = SyscallFilter::Make(why);
+    EXPECT_EQ(why, "");
+    const SandboxResult run =
+        RunSandboxed({"/usr/bin/python3", "-c", "x = bytearray(1 << 31)\nprint('{}')"}, "", limits, filter.get());
+    EXPECT_TRUE(run.exited);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.errors.find("MemoryError"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.output, "");
+}
+
+TEST(Sandbox, NoFileIsWrittenAndNoSocketMade) {
+    SandboxLimits limits;
+    std::string why;
+    const auto filter = SyscallFilter::Make(why);
+    const std::string file = ::testing::TempDir() + "/sandbox-write-" + std::to_string(getpid());
+    const SandboxResult run = RunSandboxed(
+        {"/usr/bin/python3", "-c",
+         "import socket, sys\n"
+         "try:\n    f = open(sys.argv[1], 'w')\n    f.write('x' * 10)\n    f.close()\n    print('wrote')\n"
+         "except OSError: print('no-write')\n"
+         "try:\n    socket.socket()\n    print('socket')\nexcept OSError: print('no-socket')\n",
+         file},
+        "", limits, filter.get());
+    EXPECT_EQ(run.output, "no-write\nno-socket\n") << run.errors;
+    std::remove(file.c_str());
+}
+
+TEST(Judge, EveryOutcomeOfARun) {
+    SandboxLimits limits;
+    limits.cpuSeconds = 10;
+    limits.wallMilliseconds = 30000;
+    const auto exited = [](std::string output, int code = 0) {
+        SandboxResult r;
+        r.started = r.exited = true;
+        r.exitCode = code;
+        r.output = std::move(output);
+        return r;
+    };
+    const auto signalled = [](int signal) {
+        SandboxResult r;
+        r.started = true;
+        r.signal = signal;
+        return r;
+    };
+    SandboxResult notStarted;
+    notStarted.error = "fork: no memory";
+    SandboxResult timedOut = signalled(SIGKILL);
+    timedOut.timedOut = true;
+    SandboxResult flooded = signalled(SIGKILL);
+    flooded.outputTooLong = true;
+    const std::string match = R"({"score":955,"level":8,"ticks":14328,"hash":"92399b942cb83d43","match":true})";
+    struct Case {
+        const char* what;
+        SandboxResult run;
+        bool verified;
+        bool ourFault;
+        const char* reason;
+        int64_t submitted = 955;
+    };
+    const Case cases[] = {
+        {"a match at the score sent", exited(match + "\n"), true, false, ""},
+        {"a match at another score", exited(match), false, false, "score differs: the game reaches 955, 900 was sent", 900},
+        {"a refusal", exited(R"({"score":0,"level":0,"ticks":0,"hash":"0","match":false,"refusal":"desync",)"
+                             R"("firstDiff":3,"reason":"desync at checkpoint 3"})"),
+         false, false, "desync: desync at checkpoint 3"},
+        {"two lines", exited(match + "\n" + match + "\n"), false, false, "more than one short line"},
+        {"not JSON", exited("match"), false, false, "not a JSON object"},
+        {"a score out of range", exited(R"({"score":1e99,"level":8,"ticks":1,"match":true})"), false, false,
+         "without its score"},
+        {"a refusal without reason", exited(R"({"score":0,"level":0,"ticks":0,"match":false})"), false, false,
+         "without its reason"},
+        {"silence", exited("", 1), false, false, "the verifier failed (exit status 1, no answer)"},
+        {"a crash", signalled(SIGSEGV), false, false, "crashed on this replay (signal 11)"},
+        {"CPU time", signalled(SIGXCPU), false, false, "more than 10 s of CPU time"},
+        {"wall clock", timedOut, false, false, "ran longer than 30 s"},
+        {"a flood", flooded, false, false, "wrote too much"},
+        {"no verifier", notStarted, false, true, "could not be started: fork: no memory"},
+        {"exec failed", exited("", 127), false, true, "could not be started"},
+    };
+    for (const Case& c : cases) {
+        const VerifyResult r = Judge(c.run, c.submitted, limits);
+        EXPECT_EQ(r.verified, c.verified) << c.what;
+        EXPECT_EQ(r.ourFault, c.ourFault) << c.what;
+        EXPECT_NE(r.reason.find(c.reason), std::string::npos) << c.what << ": " << r.reason;
+        if (c.verified) {
+            EXPECT_EQ(r.level, 8);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kp::scores::test
