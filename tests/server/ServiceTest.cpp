@@ -309,15 +309,17 @@ TEST_P(Service, ADatabaseWithANewerSchemaIsRefusedAndAnOlderStartIsKept) {
     store_ = OpenStore();  // opening again keeps what is there
     ASSERT_EQ(Rows().size(), 1u);
     store_.reset();
-    ExecSql("UPDATE schema_version SET version = 2");
+    const std::string current = std::to_string(kSchemaVersion), next = std::to_string(kSchemaVersion + 1);
+    ExecSql("UPDATE schema_version SET version = " + next + " WHERE version = " + current);
     try {
         OpenStore();
         FAIL() << "a newer schema was opened";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("schema version 2, newer than this server's 1"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("schema version " + next + ", newer than this server's " + current),
+                  std::string::npos)
             << e.what();
     }
-    ExecSql("UPDATE schema_version SET version = 1");
+    ExecSql("UPDATE schema_version SET version = " + current + " WHERE version = " + next);
     store_ = OpenStore();
 }
 

@@ -1,6 +1,7 @@
 // Scores count once their game has been re-run: uploads, the queue, the
 // verifier's sandbox and what the table shows.
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <fstream>
@@ -258,6 +259,38 @@ TEST_P(Verifying, HostileReplaysAreKilledByTheirLimits) {
             << c.name << ": " << ScoreField(c.name, "reason");
     }
     EXPECT_EQ(ScoreField("GOOD", "verification"), "1") << ScoreField("GOOD", "reason");
+}
+
+// A database from before replays were verified: its scores stay, unverified,
+// and take no place on the default table.
+TEST(Schema, AFirstVersionDatabaseIsUpgradedWithItsScoresUnverified) {
+    const std::string path = ::testing::TempDir() + "/schema-one-" + std::to_string(getpid()) + ".db";
+    std::remove(path.c_str());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE schema_version(version INTEGER NOT NULL);"
+                           "CREATE TABLE scores(id INTEGER PRIMARY KEY, name TEXT NOT NULL, score INTEGER NOT NULL,"
+                           " country TEXT NOT NULL, created INTEGER NOT NULL);"
+                           "CREATE INDEX scores_rank ON scores(score DESC, created, id);"
+                           "CREATE TABLE used_tokens(nonce TEXT PRIMARY KEY, keep_until INTEGER NOT NULL) WITHOUT ROWID;"
+                           "INSERT INTO schema_version VALUES(1);"
+                           "INSERT INTO scores(name, score, country, created) VALUES('OLDTIMER', 7000, 'NL', 1);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    {
+        const auto store = OpenScoreStore("sqlite:" + path);
+        EXPECT_TRUE(store->Table(TableFilter{}).empty());
+        TableFilter all;
+        all.includeUnverified = true;
+        const auto rows = store->Table(all);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].name, "OLDTIMER");
+        EXPECT_EQ(rows[0].verification, kp::scores::Verification::Unverified);
+    }
+    OpenScoreStore("sqlite:" + path);  // and opens again as it is
+    std::remove(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Verifying, ::testing::ValuesIn(StoreKinds()),
