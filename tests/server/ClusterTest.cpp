@@ -6,6 +6,8 @@
 #include <httplib.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <sstream>
 
@@ -90,6 +92,26 @@ TEST_F(Cluster, OneTokenSentToBothAtOnceIsStoredOnce) {
         }
         EXPECT_EQ(ok, 1) << name;
         EXPECT_EQ(Rows(0, name), 1u) << name;
+    }
+}
+
+// Submissions and their replays spread over both instances; the script
+// checks that the two verifier processes verified each exactly once.
+TEST_F(Cluster, TwoHundredReplaysJoinOneQueue) {
+    const char* path = std::getenv("KP_TEST_REPLAY");
+    ASSERT_TRUE(path && *path);
+    std::ifstream in(path, std::ios::binary);
+    const std::string replay((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(replay.empty());
+    for (int i = 0; i < 200; ++i) {
+        const int server = i % 2;
+        const std::string token = Token(server);
+        ASSERT_EQ(Status(1 - server, Submit("MANY" + std::to_string(i), 0, token)), 200);
+        httplib::Client client("127.0.0.1", ports_[static_cast<size_t>(server)]);
+        client.set_read_timeout(10);
+        const auto res = client.Post(("/api/replays?p=" + token).c_str(), replay, "application/x-kelpmoor-replay");
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 202) << res->body;
     }
 }
 

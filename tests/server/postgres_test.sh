@@ -61,31 +61,59 @@ KP_TEST_POSTGRES_URL=$url "$tests" --gtest_filter='Stores/*/postgresql' --gtest_
 grep -q 'PASSED' "$work/gtest.log" || fail "no PostgreSQL test ran"
 tail -n 3 "$work/gtest.log"
 
-echo "== two instances sharing the database and the secret"
+echo "== two instances and two verifier processes sharing the database and the secret"
 head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$work/secret"
 chmod 600 "$work/secret"
 ports=()
 for n in a b; do
-    "$server" --listen 127.0.0.1:0 --db "$url" --secret-file "$work/secret" --rate-limit 0 >"$work/server-$n.log" 2>&1 &
+    "$server" --listen 127.0.0.1:0 --db "$url" --secret-file "$work/secret" --rate-limit 0 --verifiers 0 \
+        >"$work/server-$n.log" 2>&1 &
     pids+=($!)
     wait_for_port "$work/server-$n.log" "${pids[-1]}"
     ports+=("$port")
 done
-KP_TEST_SCORE_SERVERS="${ports[*]}" "$tests" --gtest_filter='Cluster.*' >"$work/cluster.log" 2>&1 ||
+# Verifier hosts: no listener, only the shared queue.
+for n in 1 2; do
+    "$server" --verify-only --db "$url" --verifiers 1 --verify-memory-mb 0 >"$work/verifier-$n.log" 2>&1 &
+    pids+=($!)
+done
+KP_TEST_SCORE_SERVERS="${ports[*]}" KP_TEST_REPLAY="$(dirname "$0")/../replays/controller.kpreplay" \
+    "$tests" --gtest_filter='Cluster.*' >"$work/cluster.log" 2>&1 ||
     fail "the two-instance test failed: $(tail -n 40 "$work/cluster.log")"
-grep -q '\[  PASSED  \] 2 tests' "$work/cluster.log" || fail "the two-instance tests did not all run: $(tail "$work/cluster.log")"
+grep -q '\[  PASSED  \] 3 tests' "$work/cluster.log" || fail "the two-instance tests did not all run: $(tail "$work/cluster.log")"
 
-# Both stop cleanly on SIGTERM.
-for i in 0 1; do
+# Every replay verified, each exactly once, by whichever verifier took it.
+sql() { psql "$url" -tAc "$1"; }
+for _ in $(seq 600); do
+    [[ $(sql "SELECT count(*) FROM replays WHERE state IN (0, 1)") == 0 ]] && break
+    sleep 0.5
+done
+replays=$(sql "SELECT count(*) FROM replays")
+[[ $replays -ge 200 ]] || fail "only $replays replays were queued"
+[[ $(sql "SELECT count(*) FROM replays WHERE state = 2 AND attempts = 1") == "$replays" ]] ||
+    fail "not every replay was verified at its first attempt: $(sql "SELECT state, attempts, reason FROM replays WHERE state <> 2 OR attempts <> 1 LIMIT 5")"
+[[ $(sql "SELECT count(*) FROM scores WHERE name LIKE 'MANY%' AND verification = 1") == 200 ]] ||
+    fail "not all 200 scores are verified"
+done_lines=$(cat "$work"/verifier-*.log | grep -c ' verified ')
+unique=$(cat "$work"/verifier-*.log | sed -n 's/.*verify replay \([0-9]*\) verified.*/\1/p' | sort -u | wc -l)
+[[ $done_lines == "$replays" && $unique == "$replays" ]] ||
+    fail "$done_lines verifications logged for $replays replays ($unique distinct)"
+for n in 1 2; do
+    grep -q ' verified ' "$work/verifier-$n.log" || fail "verifier $n verified nothing"
+done
+echo "$replays replays verified once each: $(grep -c ' verified ' "$work/verifier-1.log") by one verifier, $(grep -c ' verified ' "$work/verifier-2.log") by the other"
+
+# All four stop cleanly on SIGTERM.
+for i in 0 1 2 3; do
     kill -TERM "${pids[$i]}"
     status=0
     wait "${pids[$i]}" || status=$?
     [[ $status == 0 ]] || fail "instance $i exited with $status on SIGTERM"
 done
 pids=()
-for n in a b; do
-    grep -q 'stopping on SIGTERM' "$work/server-$n.log" && grep -q ' stopped$' "$work/server-$n.log" ||
-        fail "instance $n did not log a clean stop"
-    ! grep -q "$(cat "$work/secret")" "$work/server-$n.log" || fail "instance $n logged the secret"
+for n in server-a server-b verifier-1 verifier-2; do
+    grep -q 'stopping on SIGTERM' "$work/$n.log" && grep -q ' stopped$' "$work/$n.log" ||
+        fail "$n did not log a clean stop"
+    ! grep -q "$(cat "$work/secret")" "$work/$n.log" || fail "$n logged the secret"
 done
-echo "PASS: the service tests on PostgreSQL; two instances take each token once"
+echo "PASS: the service tests on PostgreSQL; two instances take each token once; two verifiers verify each replay once"
