@@ -269,7 +269,7 @@ std::string Rows(const TableView& view) {
             html += "<a href=\"" + HtmlEscape(ReplayPath(row.replayId)) + "\">Replay<span class=\"vh\"> of " + name +
                     "&#39;s game, " + std::to_string(row.score) + " points</span></a>";
         } else {
-            html += "<span class=\"unverified\">Not verified</span>";
+            html += "<span class=\"unverified\">Unverified</span>";
         }
         html += "</td></tr>\n";
     }
@@ -303,7 +303,8 @@ constexpr std::string_view kStyle =
     "body{margin:0;padding:0 .75rem 2rem;color:#F4FBF8;font:1rem/1.45 Arial,Helvetica,\"Liberation Sans\",sans-serif;"
     "background:linear-gradient(#1E6680,#0C2F45 40rem) no-repeat #0C2F45}\n"
     "a{color:#FFE680}\n"
-    "a:focus-visible,input:focus-visible,button:focus-visible{outline:3px solid #FFE680;outline-offset:2px}\n"
+    "a:focus-visible,input:focus-visible,button:focus-visible,.board:focus-visible{outline:3px solid #FFE680;"
+    "outline-offset:2px}\n"
     ".vh{position:absolute;width:1px;height:1px;overflow:hidden;clip-path:inset(50%);white-space:nowrap}\n"
     "header{max-width:60rem;margin:0 auto;padding-top:.75rem}\n"
     "header img{display:block;width:100%;height:auto;border-radius:10px;background:#5FB0C0}\n"
@@ -329,12 +330,13 @@ constexpr std::string_view kStyle =
     ".player a,.empty a,table a{color:#1D4E66}\n"
     ".empty{padding:1rem;background:#F4FBF8;color:#10202A;border-radius:6px}\n"
     ".empty a{display:inline-block;margin-right:.6rem}\n"
-    "table{width:100%;border-collapse:separate;border-spacing:0;background:#F4FBF8;color:#10202A;"
-    "border:2px solid #C9A24A;border-radius:8px;box-shadow:0 0 0 1px #10202A;overflow:hidden;"
-    "font-variant-numeric:tabular-nums}\n"
-    "caption{caption-side:top;text-align:left;padding:0 0 .4rem;font-weight:bold;color:#F2E6C4}\n"
+    ".board{margin:.75rem 0 0;overflow-x:auto;background:#F4FBF8;border:2px solid #C9A24A;border-radius:8px;"
+    "box-shadow:0 0 0 1px #10202A}\n"
+    "table{width:100%;border-collapse:collapse;color:#10202A;font-variant-numeric:tabular-nums}\n"
+    "caption{text-align:left;padding:.5rem .7rem;background:#1D4E66;color:#F2E6C4;font-weight:bold;"
+    "border-bottom:2px solid #C9A24A}\n"
     "th,td{padding:.42rem .6rem;text-align:left;white-space:nowrap}\n"
-    "th{background:#1D4E66;color:#FFFFFF;font-size:.9rem}\n"
+    "th{background:#2F4B5C;color:#FFFFFF;font-size:.9rem}\n"
     "tbody tr:nth-child(even){background:#E8F4EE}\n"
     "tbody tr.you{background:#FFF6C0;box-shadow:inset 6px 0 #B8861A}\n"
     ".rank,.score,.level,.length{text-align:right}\n"
@@ -346,8 +348,8 @@ constexpr std::string_view kStyle =
     "footer{max-width:60rem;margin:1.5rem auto 0;font-size:.85rem;color:#CFEFF5}\n"
     "@media (max-width:40rem){body{padding:0 .4rem 1.5rem}h1{font-size:1.25rem}"
     ".level,.length,.date{display:none}"
-    "table{font-size:.9rem}th,td{padding:.4rem .3rem}.find input{width:7rem}"
-    ".unverified{font-size:.8rem;white-space:normal}}\n";
+    "table{font-size:.9rem}th,td{padding:.4rem .3rem}.find input{width:6rem}"
+    "td.country{white-space:normal;overflow-wrap:anywhere}.unverified{font-size:.8rem}}\n";
 
 }  // namespace
 
@@ -378,14 +380,16 @@ std::string TablePageHtml(const TableView& view) {
     if (view.rows.empty()) {
         html += EmptySentence(view, pages);
     } else {
-        html += "<table>\n<caption>" + Caption(view, pages) +
+        // The frame scrolls should a narrow screen still not fit the table.
+        html += "<div class=\"board\" role=\"region\" aria-labelledby=\"table-caption\" tabindex=\"0\">"
+                "<table>\n<caption id=\"table-caption\">" + Caption(view, pages) +
                 "</caption>\n<thead><tr><th scope=\"col\" class=\"rank\">Rank</th><th scope=\"col\">Name</th>"
                 "<th scope=\"col\" class=\"score\">Score</th><th scope=\"col\">Country</th>"
                 "<th scope=\"col\" class=\"level\">Level</th><th scope=\"col\" class=\"length\">Length</th>"
                 "<th scope=\"col\" class=\"date\">Date</th><th scope=\"col\" class=\"replay\">Replay</th></tr>"
                 "</thead>\n<tbody>\n";
         html += Rows(view);
-        html += "</tbody>\n</table>\n";
+        html += "</tbody>\n</table></div>\n";
     }
     html += Pager(view, pages);
     html +=

@@ -164,7 +164,7 @@ TEST(TablePage, ShowsVerifiedAndUnverifiedRowsWithFiltersThatCarryOver) {
     const std::string html = TablePageHtml(SecondPage());
 
     EXPECT_NE(html.find("<h1>Kelpmoor Raid - High Scores</h1>"), std::string::npos);
-    EXPECT_NE(html.find("<caption>"), std::string::npos);
+    EXPECT_NE(html.find("<caption id=\"table-caption\">"), std::string::npos);
     size_t headers = 0;
     for (size_t at = html.find("<th"); at != std::string::npos; at = html.find("<th", at + 1)) {
         if (html[at + 3] != ' ' && html[at + 3] != '>') continue;  // <thead>
@@ -186,7 +186,7 @@ TEST(TablePage, ShowsVerifiedAndUnverifiedRowsWithFiltersThatCarryOver) {
     EXPECT_NE(bob.find("<a href=\"/replays/42\">Replay<span class=\"vh\"> of BOB&#39;s game"), std::string::npos)
         << bob;
     // Unverified: said in words, with nothing only a replay can prove.
-    EXPECT_NE(x.find("Not verified"), std::string::npos) << x;
+    EXPECT_NE(x.find(">Unverified<"), std::string::npos) << x;
     EXPECT_NE(x.find("<td class=\"level\"></td><td class=\"length\"></td>"), std::string::npos) << x;
     EXPECT_EQ(x.find("/replays/"), std::string::npos) << x;
 
