@@ -1,18 +1,12 @@
 #include "server/Query.h"
 
 #include <algorithm>
-#include <optional>
-#include <vector>
 
 namespace kp::scores {
 
 namespace {
 
-struct Item {
-    std::string key;
-    std::string value;
-    bool hasValue = false;
-};
+using Item = QueryItem;
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -45,7 +39,9 @@ std::optional<std::string> Unescape(std::string_view s) {
     return out;
 }
 
-std::optional<std::vector<Item>> SplitQuery(std::string_view raw) {
+}  // namespace
+
+std::optional<std::vector<QueryItem>> SplitQueryItems(std::string_view raw) {
     std::vector<Item> items;
     size_t start = 0;
     while (start <= raw.size()) {
@@ -71,6 +67,10 @@ std::optional<std::vector<Item>> SplitQuery(std::string_view raw) {
     }
     return items;
 }
+
+namespace {
+
+std::optional<std::vector<Item>> SplitQuery(std::string_view raw) { return SplitQueryItems(raw); }
 
 const Item* Find(const std::vector<Item>& items, std::string_view key) {
     for (const Item& item : items)

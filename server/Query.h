@@ -5,8 +5,10 @@
 //
 // Stands alone (no HTTP or database headers) so the fuzzer can build it.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kp::scores {
 
@@ -30,6 +32,18 @@ struct Query {
 };
 
 Query ParseQuery(std::string_view raw);
+
+// One key of a query, unescaped; "key" alone has no value, unlike "key=".
+struct QueryItem {
+    std::string key;
+    std::string value;
+    bool hasValue = false;
+};
+
+// The keys of a non-empty query in their order, under the rules every query
+// of ours keeps (escapes, printable ASCII, no empty parts, no key twice);
+// nullopt when it breaks one. The size cap is the caller's.
+std::optional<std::vector<QueryItem>> SplitQueryItems(std::string_view raw);
 
 // Short name of a kind, for the request log.
 const char* QueryKindName(QueryKind kind);

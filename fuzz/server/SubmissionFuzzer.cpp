@@ -8,11 +8,30 @@
 #include "scores/Base32Text.h"
 #include "server/Query.h"
 #include "server/Submission.h"
+#include "server/TablePage.h"
 
 namespace {
 
 bool Typed(const std::string& text) {
     return text.find_first_not_of(kp::scores::kTypingAlphabet) == std::string::npos;
+}
+
+bool LettersAndDigits(const std::string& text) {
+    return text.size() <= 10 && text.find_first_not_of(kp::scores::kTypingAlphabet) == std::string::npos;
+}
+
+// Whatever the table's query takes lies in range, and so does its filter.
+void CheckTableQuery(const std::string& raw, bool api) {
+    const kp::scores::TableQuery q = kp::scores::ParseTableQuery(raw, api);
+    if (q.error != kp::scores::TableQueryError::None) {
+        if (q.error == kp::scores::TableQueryError::BadValue && q.why.empty()) abort();
+        return;
+    }
+    if (q.page < 1 || q.page > 100000 || q.limit < 1 || q.limit > kp::scores::kTableRows) abort();
+    if (!api && q.limit != kp::scores::kTableRows) abort();
+    if (!LettersAndDigits(q.country) || !LettersAndDigits(q.name)) abort();
+    const kp::scores::TableFilter filter = kp::scores::FilterFor(q, 1'800'000'000);
+    if (filter.offset < 0 || filter.offset % q.limit != 0 || filter.since > 1'800'000'000) abort();
 }
 
 void Check(std::string_view inf) {
@@ -36,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As the query of /api/scores: whatever it takes is a limit in range.
     const kp::scores::ApiQuery api = kp::scores::ParseApiQuery(input, 100, 100);
     if (api.limit < 1 || api.limit > 100) abort();
+    // As the query of the table page and of the filtered /api/scores.
+    CheckTableQuery(input, false);
+    CheckTableQuery(input, true);
 
     // As inf itself, and as the plain data the game would have encoded.
     Check(input);

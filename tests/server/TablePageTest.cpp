@@ -1,0 +1,357 @@
+// The table's query, its store filter, the page and the JSON built from a
+// view, and the static pictures beside them: pure functions, no service.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "server/Query.h"
+#include "server/StaticFiles.h"
+#include "server/TablePage.h"
+
+namespace kp::scores {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct QueryCase {
+    const char* raw;
+    bool api;
+    TableQueryError error;
+    // Only looked at when the query is taken.
+    bool all = false;
+    Period period = Period::AllTime;
+    const char* country = "";
+    const char* name = "";
+    int page = 1;
+    int limit = kTableRows;
+};
+
+TEST(TableQuery, TakesWhatThePageAndTheApiMayAskAndNothingElse) {
+    using E = TableQueryError;
+    const QueryCase cases[] = {
+        {"", false, E::None},
+        {"all=1&period=month&country=NL&name=BOB&page=3", false, E::None, true, Period::Month, "NL", "BOB", 3},
+        {"page=2&name=Bob7&period=today&all=0", false, E::None, false, Period::Today, "", "Bob7", 2},
+        {"period=all&page=100000", false, E::None, false, Period::AllTime, "", "", 100000},
+        // The page's form sends its fields even when they are left empty.
+        {"country=&name=", false, E::None},
+        {"country=N%4C&name=B+O", false, E::BadValue},
+        {"country=N%4C", false, E::None, false, Period::AllTime, "NL"},
+        {"limit=25&page=4", true, E::None, false, Period::AllTime, "", "", 4, 25},
+        {"limit=100", true, E::None},
+        {"limit=25", false, E::Malformed},
+        {"limit=0", true, E::BadValue},
+        {"limit=101", true, E::BadValue},
+        {"limit=+5", true, E::BadValue},
+        {"page=0", false, E::BadValue},
+        {"page=100001", false, E::BadValue},
+        {"page=-1", false, E::BadValue},
+        {"page=1e3", false, E::BadValue},
+        {"page=", false, E::BadValue},
+        {"page=99999999999999999999", false, E::BadValue},
+        {"all=2", false, E::BadValue},
+        {"all=true", false, E::BadValue},
+        {"all", false, E::BadValue},
+        {"period=week", false, E::BadValue},
+        {"period=ALL", false, E::BadValue},
+        {"country=ABCDEFGHIJK", false, E::BadValue},
+        {"country=N-L", false, E::BadValue},
+        {"country", false, E::BadValue},
+        {"name=%3Cb%3E", false, E::BadValue},
+        {"name=BOB&name=ALF", false, E::Malformed},
+        {"sort=score", false, E::Malformed},
+        {"prg=KelpmoorRaid&show&type=0", false, E::Malformed},
+        {"all=1&", false, E::Malformed},
+        {"&all=1", false, E::Malformed},
+        {"page=%zz", false, E::Malformed},
+        {"name=%C3%A9", false, E::Malformed},
+    };
+    for (const QueryCase& c : cases) {
+        SCOPED_TRACE(c.raw + std::string(c.api ? " (api)" : ""));
+        const TableQuery q = ParseTableQuery(c.raw, c.api);
+        EXPECT_EQ(q.error, c.error);
+        if (c.error == E::BadValue) {
+            EXPECT_FALSE(q.why.empty());
+        }
+        if (c.error != E::None) continue;
+        EXPECT_EQ(q.all, c.all);
+        EXPECT_EQ(q.period, c.period);
+        EXPECT_EQ(q.country, c.country);
+        EXPECT_EQ(q.name, c.name);
+        EXPECT_EQ(q.page, c.page);
+        EXPECT_EQ(q.limit, c.limit);
+    }
+    EXPECT_EQ(ParseTableQuery(std::string(kMaxQueryLength + 1, 'a'), true).error, E::TooLong);
+    EXPECT_EQ(ParseTableQuery("name=" + std::string(kMaxQueryLength - 5, 'a'), true).error, E::BadValue);
+}
+
+TEST(TableQuery, FilterStartsTodayAndThisMonthAtMidnightUtc) {
+    struct Case {
+        int64_t now;
+        int64_t today, month;
+    };
+    const Case cases[] = {
+        {1772323200, 1772323200, 1772323200},  // 2026-03-01 00:00:00, the first second of both
+        {1772323199, 1772236800, 1769904000},  // 2026-02-28 23:59:59
+        {1835438400, 1835395200, 1832976000},  // 2028-02-29 12:00
+        {1798761599, 1798675200, 1796083200},  // 2026-12-31 23:59:59
+        {-43200, -86400, -2678400},            // 1969-12-31 12:00, before the epoch
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        TableQuery q;
+        EXPECT_EQ(FilterFor(q, c.now).since, 0);
+        q.period = Period::Today;
+        EXPECT_EQ(FilterFor(q, c.now).since, c.today);
+        q.period = Period::Month;
+        EXPECT_EQ(FilterFor(q, c.now).since, c.month);
+    }
+
+    const TableFilter page = FilterFor(ParseTableQuery("all=1&country=NL&page=3", false), 0);
+    EXPECT_TRUE(page.includeUnverified);
+    EXPECT_EQ(page.country, "NL");
+    EXPECT_EQ(page.offset, 2 * kTableRows);
+    EXPECT_EQ(page.limit, kTableRows);
+    const TableFilter api = FilterFor(ParseTableQuery("limit=25&page=3", true), 0);
+    EXPECT_FALSE(api.includeUnverified);
+    EXPECT_EQ(api.offset, 50);
+    EXPECT_EQ(api.limit, 25);
+    const TableFilter last = FilterFor(ParseTableQuery("page=100000", false), 0);
+    EXPECT_EQ(last.offset, int64_t{99999} * kTableRows);
+}
+
+ScoreRow Row(std::string name, int64_t score, std::string country, int64_t rank, Verification v) {
+    ScoreRow row;
+    row.name = std::move(name);
+    row.score = score;
+    row.country = std::move(country);
+    row.created = 1772323200;
+    row.rank = rank;
+    row.verification = v;
+    if (v == Verification::Verified) {
+        row.level = 7;
+        row.ticks = 12345;  // 123.45 s
+        row.replayId = 42;
+    }
+    return row;
+}
+
+// Page 2 of 3 of this month's table from NL, unverified rows shown, BOB asked for.
+TableView SecondPage() {
+    TableView view;
+    view.query = ParseTableQuery("all=1&period=month&country=NL&name=BOB&page=2", false);
+    view.rows = {Row("BOB", 5000, "NL", 101, Verification::Verified),
+                 Row("<b>X</b>", 4000, "NL", 102, Verification::Unverified)};
+    view.total = 250;
+    view.player = view.rows[0];
+    return view;
+}
+
+// The <tr> whose name cell holds `name`.
+std::string RowOf(const std::string& html, const std::string& name) {
+    const size_t cell = html.find("<td class=\"name\">" + name + "</td>");
+    if (cell == std::string::npos) return "";
+    const size_t start = html.rfind("<tr", cell);
+    return html.substr(start, html.find("</tr>", cell) - start);
+}
+
+TEST(TablePage, ShowsVerifiedAndUnverifiedRowsWithFiltersThatCarryOver) {
+    const std::string html = TablePageHtml(SecondPage());
+
+    EXPECT_NE(html.find("<h1>Kelpmoor Raid - High Scores</h1>"), std::string::npos);
+    EXPECT_NE(html.find("<caption id=\"table-caption\">"), std::string::npos);
+    size_t headers = 0;
+    for (size_t at = html.find("<th"); at != std::string::npos; at = html.find("<th", at + 1)) {
+        if (html[at + 3] != ' ' && html[at + 3] != '>') continue;  // <thead>
+        ++headers;
+        const std::string tag = html.substr(at, html.find('>', at) - at);
+        EXPECT_NE(tag.find("scope=\"col\""), std::string::npos) << tag;
+    }
+    EXPECT_EQ(headers, 8u);
+
+    // Stored text is escaped wherever it lands.
+    EXPECT_EQ(html.find("<b>X</b>"), std::string::npos);
+    const std::string bob = RowOf(html, "BOB");
+    const std::string x = RowOf(html, "&lt;b&gt;X&lt;/b&gt;");
+    ASSERT_FALSE(bob.empty());
+    ASSERT_FALSE(x.empty());
+
+    EXPECT_NE(bob.find("<td class=\"rank\">101</td>"), std::string::npos) << bob;
+    EXPECT_NE(bob.find("<td class=\"level\">7</td><td class=\"length\">2:03</td>"), std::string::npos) << bob;
+    EXPECT_NE(bob.find("<a href=\"/replays/42\">Replay<span class=\"vh\"> of BOB&#39;s game"), std::string::npos)
+        << bob;
+    // Unverified: said in words, with nothing only a replay can prove.
+    EXPECT_NE(x.find(">Unverified<"), std::string::npos) << x;
+    EXPECT_NE(x.find("<td class=\"level\"></td><td class=\"length\"></td>"), std::string::npos) << x;
+    EXPECT_EQ(x.find("/replays/"), std::string::npos) << x;
+
+    EXPECT_NE(html.find("<strong>BOB</strong> is ranked 101 in NL this month with 5000 points."), std::string::npos);
+    EXPECT_NE(html.find("Page 2 of 3"), std::string::npos);
+    EXPECT_NE(html.find("<a rel=\"prev\" href=\"/scores?all=1&amp;period=month&amp;country=NL&amp;name=BOB\">"),
+              std::string::npos);
+    EXPECT_NE(html.find("<a rel=\"next\" href=\"/scores?all=1&amp;period=month&amp;country=NL&amp;name=BOB&amp;page=3\">"),
+              std::string::npos);
+    // Another period keeps the filters but starts again at page 1.
+    EXPECT_NE(html.find("<a href=\"/scores?all=1&amp;period=today&amp;country=NL&amp;name=BOB\">Today</a>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<a href=\"/scores?all=1&amp;country=NL&amp;name=BOB\">All time</a>"), std::string::npos);
+    EXPECT_NE(html.find("period=month&amp;country=NL&amp;name=BOB\" aria-current=\"page\">This month</a>"),
+              std::string::npos);
+    // The form carries the filters that are not its own fields.
+    EXPECT_NE(html.find("<input type=\"hidden\" name=\"all\" value=\"1\"><input type=\"hidden\" name=\"period\" "
+                        "value=\"month\">"),
+              std::string::npos);
+
+    // Under the page's CSP: no scripts, nothing from elsewhere.
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    for (const std::string attribute : {" href=\"", " src=\"", " srcset=\"", " action=\""}) {
+        for (size_t at = html.find(attribute); at != std::string::npos; at = html.find(attribute, at + 1)) {
+            const size_t start = at + attribute.size();
+            const std::string target = html.substr(start, html.find('"', start) - start);
+            EXPECT_TRUE(target.rfind("/scores", 0) == 0 || target.rfind("/static/", 0) == 0 ||
+                        target.rfind("/replays/", 0) == 0)
+                << target;
+        }
+    }
+}
+
+TEST(TablePage, SaysWhatIsMissing) {
+    TableView none;
+    none.query = ParseTableQuery("period=today&name=ALF", false);
+    const std::string empty = TablePageHtml(none);
+    EXPECT_EQ(empty.find("<table"), std::string::npos);
+    EXPECT_NE(empty.find("No verified score for <strong>ALF</strong> today."), std::string::npos);
+    EXPECT_NE(empty.find("No verified scores today yet."), std::string::npos);
+    EXPECT_NE(empty.find("<a href=\"/scores?all=1&amp;period=today&amp;name=ALF\">Show unverified scores too</a>"),
+              std::string::npos);
+    EXPECT_NE(empty.find("<a href=\"/scores?name=ALF\">See all time</a>"), std::string::npos);
+
+    TableView past;
+    past.query = ParseTableQuery("page=9", false);
+    past.total = 150;
+    const std::string beyond = TablePageHtml(past);
+    EXPECT_NE(beyond.find("Page 9 is past the end: this table has 2 pages."), std::string::npos);
+    EXPECT_NE(beyond.find("<a href=\"/scores?page=2\">Go to the last page</a>"), std::string::npos);
+    EXPECT_NE(beyond.find("<a rel=\"prev\" href=\"/scores?page=2\">Previous</a>"), std::string::npos);
+    EXPECT_EQ(beyond.find("rel=\"next\""), std::string::npos);
+
+    // A single page needs no pager.
+    TableView one = SecondPage();
+    one.query.page = 1;
+    one.total = 2;
+    EXPECT_EQ(TablePageHtml(one).find("class=\"pages\""), std::string::npos);
+}
+
+TEST(TablePage, JsonAddsVerificationPagingAndThePlayer) {
+    const auto json = nlohmann::json::parse(TableJson(SecondPage()));
+    EXPECT_EQ(json["total"], 250);
+    EXPECT_EQ(json["page"], 2);
+    ASSERT_EQ(json["scores"].size(), 2u);
+    const auto& bob = json["scores"][0];
+    EXPECT_EQ(bob["rank"], 101);
+    EXPECT_EQ(bob["name"], "BOB");
+    EXPECT_EQ(bob["score"], 5000);
+    EXPECT_EQ(bob["country"], "NL");
+    EXPECT_EQ(bob["date"], "2026-03-01");
+    EXPECT_EQ(bob["time"], 1772323200);
+    EXPECT_EQ(bob["verified"], true);
+    EXPECT_EQ(bob["level"], 7);
+    EXPECT_EQ(bob["ticks"], 12345);
+    EXPECT_EQ(bob["replay"], "/replays/42");
+    const auto& x = json["scores"][1];
+    EXPECT_EQ(x["name"], "<b>X</b>");
+    EXPECT_EQ(x["verified"], false);
+    EXPECT_FALSE(x.contains("level") || x.contains("ticks") || x.contains("replay")) << x;
+    EXPECT_EQ(json["player"]["rank"], 101);
+
+    TableView missing = SecondPage();
+    missing.player.reset();
+    EXPECT_TRUE(nlohmann::json::parse(TableJson(missing))["player"].is_null());
+    TableView unnamed = SecondPage();
+    unnamed.query.name.clear();
+    EXPECT_FALSE(nlohmann::json::parse(TableJson(unnamed)).contains("player"));
+}
+
+class StaticFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("kp-static-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        for (std::string_view name : kStaticNames) Write(std::string(name), "picture " + std::string(name));
+        Write("secret.txt", "not for the web");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    void Write(const std::string& name, const std::string& body) { std::ofstream(dir_ / name, std::ios::binary) << body; }
+
+    fs::path dir_;
+};
+
+TEST_F(StaticFilesTest, ServesOnlyItsOwnNamesExactly) {
+    std::string error;
+    const StaticFiles files = StaticFiles::Load(dir_.string(), error);
+    ASSERT_TRUE(error.empty()) << error;
+    const StaticFile* header = files.Find("/static/header.png");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->body, "picture header.png");
+    EXPECT_EQ(header->contentType, "image/png");
+    EXPECT_EQ(header->etag.size(), 34u);
+    EXPECT_EQ(header->etag.find_first_not_of("0123456789abcdef", 1), 33u) << header->etag;
+    EXPECT_EQ(header->etag.front(), '"');
+    EXPECT_EQ(header->etag.back(), '"');
+    ASSERT_NE(files.Find("/static/header@2x.png"), nullptr);
+    EXPECT_NE(files.Find("/static/header@2x.png")->etag, header->etag);
+    for (const char* path : {"/static/secret.txt", "/static/../static/header.png", "/static/./header.png",
+                             "/static//header.png", "/static/", "/static", "/header.png", "/static/HEADER.PNG",
+                             "/static/header.png/", "/static/header.png?v=1", "static/header.png"})
+        EXPECT_EQ(files.Find(path), nullptr) << path;
+}
+
+TEST_F(StaticFilesTest, RefusesAFolderWithAFileMissingTooLargeOrALink) {
+    const std::vector<std::function<void(const fs::path&)>> faults = {
+        [](const fs::path& dir) { fs::remove(dir / "favicon.png"); },
+        [](const fs::path& dir) {
+            std::ofstream(dir / "header.png", std::ios::binary) << std::string(kMaxStaticFileSize + 1, 'x');
+        },
+        [](const fs::path& dir) {
+            fs::remove(dir / "favicon.png");
+            fs::create_symlink(dir / "secret.txt", dir / "favicon.png");
+        },
+        [](const fs::path& dir) {
+            fs::remove(dir / "favicon.png");
+            fs::create_directory(dir / "favicon.png");
+        },
+    };
+    for (size_t i = 0; i < faults.size(); ++i) {
+        SCOPED_TRACE(i);
+        TearDown();
+        SetUp();
+        faults[i](dir_);
+        std::string error;
+        const StaticFiles files = StaticFiles::Load(dir_.string(), error);
+        EXPECT_FALSE(error.empty());
+        EXPECT_TRUE(files.Empty());
+        EXPECT_EQ(files.Find("/static/header@2x.png"), nullptr);
+    }
+}
+
+TEST_F(StaticFilesTest, DefaultFolderIsTheBuildTreesOrTheInstalledOne) {
+    const fs::path bin = dir_ / "usr" / "sbin";
+    const fs::path installed = dir_ / "usr" / "share" / "kelpmoor-scores" / "static";
+    fs::create_directories(bin);
+    fs::create_directories(installed);
+    Write("usr/sbin/kelpmoor-scores", "");
+    EXPECT_EQ(fs::path(DefaultStaticDir((bin / "kelpmoor-scores").string())), installed);
+    fs::create_directories(bin / "server-static");
+    EXPECT_EQ(fs::path(DefaultStaticDir((bin / "kelpmoor-scores").string())), bin / "server-static");
+}
+
+}  // namespace
+}  // namespace kp::scores
