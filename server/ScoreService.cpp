@@ -15,6 +15,7 @@
 #include "server/Query.h"
 #include "server/RateLimiter.h"
 #include "server/Submission.h"
+#include "server/StaticFiles.h"
 #include "server/TablePage.h"
 #include "server/Token.h"
 #include "server/WorkQueue.h"
@@ -66,39 +67,40 @@ bool IsAdminKind(const char* kind) { return std::string_view(kind) == "healthz" 
 
 // Table reads that arrive while one is under way wait for the next, which
 // answers them all: a flood of table requests costs one database read (and
-// one page) per round, yet every answer comes from a read begun after its
-// request arrived, so a client sees its own score the moment it is stored.
+// one page) per round and per filter, yet every answer comes from a read
+// begun after its request arrived, so a client sees its own score the
+// moment it is verified.
 class TableReads {
 public:
     struct Snapshot {
-        std::vector<ScoreRow> rows;  // the best kTableRows
+        TableView view;
         std::string html;
-        std::map<int, std::string> json;
+        std::string json;
 
         const std::string& Html() {
-            if (html.empty()) html = TablePageHtml(rows);
+            if (html.empty()) html = TablePageHtml(view);
             return html;
         }
-        const std::string& Json(int limit) {
-            auto [it, fresh] = json.try_emplace(limit);
-            if (fresh) {
-                const size_t n = std::min(rows.size(), static_cast<size_t>(limit));
-                it->second = TableJson(std::vector<ScoreRow>(rows.begin(), rows.begin() + static_cast<long>(n)));
-            }
-            return it->second;
+        const std::string& Json() {
+            if (json.empty()) json = TableJson(view);
+            return json;
         }
     };
     // On a worker thread: the snapshot, or (snapshot null) why there is none.
     using Waiter = std::function<void(Snapshot* snapshot, const std::string& error)>;
 
-    TableReads(ScoreStore& store, WorkQueue& work) : store_(store), work_(work) {}
+    TableReads(ScoreStore& store, WorkQueue& work, std::function<int64_t()> clock)
+        : store_(store), work_(work), clock_(std::move(clock)) {}
 
     // False when too many wait already.
-    bool Add(Waiter waiter) {
+    bool Add(const TableQuery& query, Waiter waiter) {
         {
             std::lock_guard lock(mutex_);
-            if (waiting_.size() >= kMaxTableWaiters) return false;
-            waiting_.push_back(std::move(waiter));
+            if (count_ >= kMaxTableWaiters) return false;
+            auto& group = waiting_[Key(query)];
+            group.query = query;
+            group.waiters.push_back(std::move(waiter));
+            ++count_;
             if (reading_) return true;
             reading_ = true;
         }
@@ -108,46 +110,68 @@ public:
 
     size_t Waiting() const {
         std::lock_guard lock(mutex_);
-        return waiting_.size();
+        return count_;
     }
 
 private:
+    struct Group {
+        TableQuery query;
+        std::vector<Waiter> waiters;
+    };
+
+    static std::string Key(const TableQuery& q) {
+        return std::to_string(q.all) + "|" + std::to_string(static_cast<int>(q.period)) + "|" + q.country + "|" +
+               q.name + "|" + std::to_string(q.page) + "|" + std::to_string(q.limit);
+    }
+
     void Rounds() {
         for (;;) {
-            std::vector<Waiter> round;
+            std::map<std::string, Group> round;
             {
                 std::lock_guard lock(mutex_);
                 round.swap(waiting_);
+                count_ = 0;
                 if (round.empty()) {
                     reading_ = false;
                     return;
                 }
             }
-            Snapshot snapshot;
-            std::string error;
-            try {
-                snapshot.rows = store_.Best(kTableRows);
-            } catch (const std::exception& e) {
-                error = e.what();
+            const int64_t now = clock_();
+            for (auto& [key, group] : round) {
+                Snapshot snapshot;
+                std::string error;
+                try {
+                    snapshot.view.query = group.query;
+                    const TableFilter filter = FilterFor(group.query, now);
+                    snapshot.view.rows = store_.Table(filter);
+                    snapshot.view.total = store_.Count(filter);
+                    if (!group.query.name.empty()) snapshot.view.player = store_.BestOf(group.query.name, filter);
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+                for (Waiter& w : group.waiters) w(error.empty() ? &snapshot : nullptr, error);
             }
-            for (Waiter& w : round) w(error.empty() ? &snapshot : nullptr, error);
         }
     }
 
     void FailAll(const std::string& why) {
-        std::vector<Waiter> all;
+        std::map<std::string, Group> all;
         {
             std::lock_guard lock(mutex_);
             all.swap(waiting_);
+            count_ = 0;
             reading_ = false;
         }
-        for (Waiter& w : all) w(nullptr, why);
+        for (auto& [key, group] : all)
+            for (Waiter& w : group.waiters) w(nullptr, why);
     }
 
     ScoreStore& store_;
     WorkQueue& work_;
+    std::function<int64_t()> clock_;
     mutable std::mutex mutex_;
-    std::vector<Waiter> waiting_;
+    std::map<std::string, Group> waiting_;
+    size_t count_ = 0;
     bool reading_ = false;
 };
 
@@ -168,6 +192,7 @@ struct ScoreService::Impl {
     WorkQueue work;
     BatchWriter writer;
     std::unique_ptr<VerifierPool> verifiers;
+    StaticFiles statics;
 
     std::mutex maintenanceMutex;
     std::condition_variable maintenanceWake;
@@ -176,7 +201,9 @@ struct ScoreService::Impl {
     static http::Headers DefaultHeaders() {
         return {
             {"X-Content-Type-Options", "nosniff"},
-            {"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'"},
+            {"Content-Security-Policy",
+             "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'; form-action 'self'; "
+             "frame-ancestors 'none'"},
             {"Referrer-Policy", "no-referrer"},
             {"Cache-Control", "no-store"},
         };
@@ -190,10 +217,15 @@ struct ScoreService::Impl {
           limiter(config.ratePerMinute),
           server(config.networkThreads > 0 ? config.networkThreads : DefaultNetworkThreads(), DefaultHeaders(),
                  [this](const char* kind, int status, double seconds) { Answered(kind, status, seconds); }),
-          tableReads(s, work),
+          tableReads(s, work, [this] { return config.clock(); }),
           work(config.threads, kMaxQueuedReads),
           writer(s) {
         if (!config.clock) config.clock = SystemSeconds;
+        if (!config.staticDir.empty()) {
+            std::string error;
+            statics = StaticFiles::Load(config.staticDir, error);
+            if (!error.empty()) log.Line("warning: the table page goes without its pictures: " + error);
+        }
         if (config.verifier.count > 0) {
             if (!config.verifier.clock) config.verifier.clock = config.clock;
             verifiers = std::make_unique<VerifierPool>(config.verifier, store, log);
@@ -216,7 +248,16 @@ struct ScoreService::Impl {
         api.path = "/api/scores";
         api.kind = "api";
         api.handle = [this](http::Request& req, http::Reply reply) { Api(req, std::move(reply)); };
-        std::vector<http::Route> routes{script, api};
+        http::Route page;
+        page.path = "/scores";
+        page.kind = "page";
+        page.handle = [this](http::Request& req, http::Reply reply) { ScoresPage(req, std::move(reply)); };
+        http::Route pictures;
+        pictures.path = "/static/";
+        pictures.prefix = true;
+        pictures.kind = "static";
+        pictures.handle = [this](http::Request& req, http::Reply reply) { Static(req, std::move(reply)); };
+        std::vector<http::Route> routes{script, api, page, pictures};
         http::Route replay;
         replay.path = "/replays/";
         replay.prefix = true;
@@ -309,12 +350,7 @@ struct ScoreService::Impl {
                 }
                 return Submit(req.remoteAddress, query.inf, std::move(reply));
             }
-            case QueryKind::Table:
-                return ReadTable(std::move(reply), kind, [](TableReads::Snapshot& table) {
-                    http::Response res = Text(200, table.Html());
-                    res.contentType = "text/html; charset=utf-8";
-                    return res;
-                });
+            case QueryKind::Table: return Page(TableQuery{}, std::move(reply), kind);
             case QueryKind::Unknown: return reply(Text(404, "Not found\n", kind));
             case QueryKind::Malformed: return reply(Text(400, "ERR|bad query\n", kind));
             case QueryKind::TooLong: return reply(Text(414, "ERR|query too long\n", kind));
@@ -451,25 +487,65 @@ struct ScoreService::Impl {
         });
     }
 
+    void Page(const TableQuery& query, http::Reply reply, const char* kind) {
+        ReadTable(query, std::move(reply), kind, [](TableReads::Snapshot& table) {
+            http::Response res = Text(200, table.Html());
+            res.contentType = "text/html; charset=utf-8";
+            return res;
+        });
+    }
+
+    // A refused table query, or nullopt.
+    static std::optional<http::Response> TableQueryRefusal(const TableQuery& query, const char* kind) {
+        switch (query.error) {
+            case TableQueryError::None: return std::nullopt;
+            case TableQueryError::TooLong: return Text(414, "ERR|query too long\n", kind);
+            case TableQueryError::Malformed: return Text(400, "ERR|bad query\n", kind);
+            case TableQueryError::BadValue: return Text(400, "ERR|" + query.why + "\n", kind);
+        }
+        return Text(400, "ERR|bad query\n", kind);
+    }
+
+    void ScoresPage(http::Request& req, http::Reply reply) {
+        constexpr const char* kind = "page";
+        const TableQuery query = ParseTableQuery(req.query, false);
+        if (auto refused = TableQueryRefusal(query, kind)) return reply(std::move(*refused));
+        Page(query, std::move(reply), kind);
+    }
+
     void Api(http::Request& req, http::Reply reply) {
         constexpr const char* kind = "api";
-        const ApiQuery query = ParseApiQuery(req.query, kTableRows, kTableRows);
-        switch (query.error) {
-            case ApiQueryError::None: break;
-            case ApiQueryError::TooLong: return reply(Text(414, "ERR|query too long\n", kind));
-            case ApiQueryError::Malformed: return reply(Text(400, "ERR|bad query\n", kind));
-            case ApiQueryError::BadLimit: return reply(Text(400, "ERR|limit must be 1 to 100\n", kind));
-        }
-        ReadTable(std::move(reply), kind, [limit = query.limit](TableReads::Snapshot& table) {
-            http::Response res = Text(200, table.Json(limit));
+        const TableQuery query = ParseTableQuery(req.query, true);
+        if (auto refused = TableQueryRefusal(query, kind)) return reply(std::move(*refused));
+        ReadTable(query, std::move(reply), kind, [](TableReads::Snapshot& table) {
+            http::Response res = Text(200, table.Json());
             res.contentType = "application/json";
             return res;
         });
     }
 
-    void ReadTable(http::Reply reply, const char* kind, std::function<http::Response(TableReads::Snapshot&)> answer) {
+    void Static(http::Request& req, http::Reply reply) {
+        const StaticFile* file = statics.Find(req.path);
+        if (!file || !req.query.empty()) return reply(Text(404, "Not found\n", "static"));
+        http::Response res;
+        res.kind = "static";
+        // The pictures change only with a new release: a day in caches, and
+        // a cheap revalidation after.
+        res.headers.emplace_back("Cache-Control", "public, max-age=86400");
+        res.headers.emplace_back("ETag", file->etag);
+        if (req.Header("If-None-Match") == file->etag) {
+            res.status = 304;
+            return reply(std::move(res));
+        }
+        res.body = file->body;
+        res.contentType = file->contentType;
+        reply(std::move(res));
+    }
+
+    void ReadTable(const TableQuery& query, http::Reply reply, const char* kind,
+                   std::function<http::Response(TableReads::Snapshot&)> answer) {
         const bool queued =
-            tableReads.Add([this, reply, kind, answer = std::move(answer)](TableReads::Snapshot* table,
+            tableReads.Add(query, [this, reply, kind, answer = std::move(answer)](TableReads::Snapshot* table,
                                                                           const std::string& error) {
                 http::Response res;
                 if (table) {

@@ -35,6 +35,8 @@ struct ServiceConfig {
     bool takesReplays = true;
     int64_t queueLimit = 1000;
     VerifierConfig verifier = NoVerifiers();
+    // The table page's pictures; empty: a page without them.
+    std::string staticDir;
 };
 
 // Replays larger than any the game writes are refused at the door.

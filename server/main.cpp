@@ -14,6 +14,7 @@
 #include "server/Options.h"
 #include "server/ScoreService.h"
 #include "server/ScoreStore.h"
+#include "server/StaticFiles.h"
 #include "server/Token.h"
 #include "server/Verifier.h"
 
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
             log.Line("tokens are signed with the secret from " + options->secretFile);
         }
         config.queueLimit = options->queueLimit;
+        config.staticDir = options->staticDir.empty() ? DefaultStaticDir(ExecutableDir() + "/kelpmoor-scores")
+                                                      : options->staticDir;
         config.verifier = VerifierSettings(*options);
         auto store = OpenScoreStore(options->db);
         if (config.verifier.count > 0)

@@ -47,7 +47,7 @@ protected:
         return "/cgi/version.pl?hs&prg=KelpmoorRaid&inf=" + Base32TextEncode(SubmissionData(name, score, p, "NL"));
     }
     size_t Rows(int server, std::string_view name) {
-        const auto res = Get(server, "/api/scores");
+        const auto res = Get(server, "/api/scores?all=1");
         EXPECT_TRUE(res && res->status == 200);
         size_t count = 0;
         const std::string needle = "\"name\":\"" + std::string(name) + "\"";

@@ -72,6 +72,7 @@ void ServiceFixture::Start(int ratePerMinute) {
     config.clock = [this] { return now_.load(); };
     config.verifier = verifier_;
     config.queueLimit = queueLimit_;
+    config.staticDir = staticDir_;
     log_ = std::make_unique<Log>([this](std::string_view line) {
         std::lock_guard lock(logMutex_);
         logLines_.emplace_back(line);

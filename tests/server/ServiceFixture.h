@@ -55,6 +55,7 @@ public:
     // Set before Start.
     VerifierConfig verifier_ = NoVerifiers();
     int64_t queueLimit_ = 1000;
+    std::string staticDir_;
     std::vector<std::string> LogLines();
 
     std::atomic<int64_t> now_{1'800'000'000};

@@ -36,33 +36,44 @@ TEST_P(Service, TheGamesExchangeStoresTheRowForTheTableAndTheJson) {
     EXPECT_EQ(rows[0].country, "NL");
     EXPECT_EQ(rows[0].created, now_.load());
 
-    const auto json = Get("/api/scores?limit=10");
+    // Until its game is re-run, the score shows only among all scores,
+    // marked as such.
+    const auto json = Get("/api/scores?limit=10&all=1");
     ASSERT_TRUE(json);
     EXPECT_EQ(json->status, 200);
     EXPECT_EQ(json->get_header_value("Content-Type"), "application/json");
     EXPECT_NE(json->body.find(R"("name":"BOB")"), std::string::npos) << json->body;
     EXPECT_NE(json->body.find(R"("score":1200)"), std::string::npos) << json->body;
+    EXPECT_NE(json->body.find(R"("verified":false)"), std::string::npos) << json->body;
+    EXPECT_EQ(Get("/api/scores")->body.find("BOB"), std::string::npos);
 
-    const auto page = Get("/cgi/version.pl?prg=KelpmoorRaid&show&type=0");
+    const auto page = Get("/scores?all=1");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->get_header_value("Content-Type").find("text/html"), std::string::npos);
     EXPECT_NE(page->body.find("<td class=\"name\">BOB</td><td class=\"score\">1200</td><td class=\"country\">NL</td>"),
               std::string::npos)
         << page->body;
+    EXPECT_NE(page->body.find("Unverified"), std::string::npos);
     EXPECT_NE(page->body.find("name=\"viewport\""), std::string::npos);
+    const auto shown = Get("/cgi/version.pl?prg=KelpmoorRaid&show&type=0");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->status, 200);
+    EXPECT_EQ(shown->body.find(">BOB<"), std::string::npos);
 
     // One line per request, saying its kind and status and nothing it
     // carried. A line is written once its answer is out, so their order
     // may differ from the requests'.
     std::vector<std::string> lines;
-    for (int i = 0; i < 200 && (lines = LogLines()).size() < 4; ++i)
+    for (int i = 0; i < 200 && (lines = LogLines()).size() < 6; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(lines.size(), 4u);
-    for (const char* kind : {" availability 200 ", " submission 200 ", " api 200 ", " table 200 "})
+    ASSERT_EQ(lines.size(), 6u);
+    const std::pair<const char*, long> kinds[] = {
+        {" availability 200 ", 1}, {" submission 200 ", 1}, {" api 200 ", 2}, {" page 200 ", 1}, {" table 200 ", 1}};
+    for (const auto& [kind, count] : kinds)
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [&](const std::string& line) { return line.find(kind) != std::string::npos; }),
-                  1)
+                  count)
             << kind;
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find("BOB"), std::string::npos) << line;
@@ -265,6 +276,7 @@ TEST_P(Service, TheTableRanksTheBestHundredAndEscapesEveryStoredText) {
     batch.push_back({{"<script>alert(1)</script>", 5000, "\"&'<>", 1'700'000'000}, "evil", 0});
     batch.push_back({{"TIE", 1104, "LATE", 1'700'000'999}, "tie", 0});
     store_->AddBatch(batch);
+    ExecSql("UPDATE scores SET verification = 1, level = 4, ticks = 6000, replay_id = id");
     Start();
 
     const auto page = Get("/cgi/version.pl?prg=KelpmoorRaid&show&type=0");
@@ -297,10 +309,10 @@ TEST_P(Service, TheEmptyTableSaysSo) {
     Start();
     const auto page = Get("/cgi/version.pl?prg=KelpmoorRaid&show&type=0");
     ASSERT_TRUE(page);
-    EXPECT_NE(page->body.find("No scores yet."), std::string::npos);
+    EXPECT_NE(page->body.find("No verified scores yet."), std::string::npos);
     const auto json = Get("/api/scores");
     ASSERT_TRUE(json);
-    EXPECT_EQ(json->body, "{\"scores\":[]}\n");
+    EXPECT_EQ(json->body, "{\"page\":1,\"scores\":[],\"total\":0}\n");
 }
 
 TEST_P(Service, ADatabaseWithANewerSchemaIsRefusedAndAnOlderStartIsKept) {

@@ -66,6 +66,7 @@ protected:
 
 TEST_P(Verifying, AGameReRunToItsScoreIsShownWithItsReplay) {
     verifier_ = RealVerifier();
+    staticDir_ = KP_DATA_DIR "/server-static";
     Start();
     const std::string bytes = Golden("full-game.kpreplay");
     const std::string token = SubmitScore("DIVER", kFullGameScore);
@@ -94,6 +95,28 @@ TEST_P(Verifying, AGameReRunToItsScoreIsShownWithItsReplay) {
     EXPECT_NE(served->get_header_value("Content-Disposition").find("_DIVER_score-955.kpreplay\""), std::string::npos);
     for (const char* missing : {"/replays/999", "/replays/0", "/replays/1x", "/replays/", "/replays/1?a=b"})
         EXPECT_EQ(Status(missing), 404) << missing;
+
+    const auto json = Get("/api/scores");
+    ASSERT_TRUE(json);
+    const std::string replayPath = "/replays/" + std::to_string(rows[0].replayId);
+    for (const std::string& field : std::vector<std::string>{R"("name":"DIVER")", R"("verified":true)", R"("level":8)", R"("ticks":14328)",
+                                    R"("replay":")" + replayPath + "\""})
+        EXPECT_NE(json->body.find(field), std::string::npos) << field << " in " << json->body;
+    const auto page = Get("/scores");
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->body.find("href=\"" + replayPath + "\""), std::string::npos);
+    EXPECT_NE(page->body.find("src=\"/static/header.png\""), std::string::npos);
+    const auto picture = Get("/static/header.png");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(picture->get_header_value("Cache-Control"), "public, max-age=86400");
+    httplib::Client client("127.0.0.1", port_);
+    const auto again = client.Get("/static/header.png", {{"If-None-Match", picture->get_header_value("ETag")}});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 304);
+    EXPECT_EQ(Status("/static/../Data"), 404);
+    EXPECT_EQ(Status("/static/other.png"), 404);
 
     // The availability check announces it in a header; the body the game
     // reads is unchanged.
