@@ -210,8 +210,17 @@ void VerifierPool::RunJob(const VerifyJob& job, const std::string& worker) {
         return;
     }
     (result.verified ? verified_ : refused_)++;
-    log_.Line("verify replay " + std::to_string(job.replayId) + " " + (result.verified ? "verified" : "refused") +
-              " " + timing + (result.verified ? "" : ": " + result.reason));
+    std::string line = "verify replay " + std::to_string(job.replayId) + " " +
+                       (result.verified ? "verified" : "refused") + " " + timing;
+    if (!result.verified) line += ": " + result.reason;
+    // What a verifier that failed said about it, on one line, for the operator.
+    if (!result.verified && (run.signal != 0 || run.exitCode != 0) && !run.errors.empty()) {
+        std::string said = run.errors.substr(0, 300);
+        for (char& c : said)
+            if (c == '\n' || static_cast<unsigned char>(c) < 0x20) c = ' ';
+        line += " (it said: " + said + ")";
+    }
+    log_.Line(line);
 }
 
 std::string DefaultVerifierCommand(const std::string& executableDir) {

@@ -88,10 +88,12 @@ for _ in $(seq 600); do
     [[ $(sql "SELECT count(*) FROM replays WHERE state IN (0, 1)") == 0 ]] && break
     sleep 0.5
 done
-replays=$(sql "SELECT count(*) FROM replays")
-[[ $replays -ge 200 ]] || fail "only $replays replays were queued"
-[[ $(sql "SELECT count(*) FROM replays WHERE state = 2 AND attempts = 1") == "$replays" ]] ||
-    fail "not every replay was verified at its first attempt: $(sql "SELECT state, attempts, reason FROM replays WHERE state <> 2 OR attempts <> 1 LIMIT 5")"
+# (The in-process tests before left rows of their own.)
+many="FROM replays r JOIN scores s ON s.id = r.score_id WHERE s.name LIKE 'MANY%'"
+replays=$(sql "SELECT count(*) $many")
+[[ $replays == 200 ]] || fail "$replays replays were queued, not 200"
+[[ $(sql "SELECT count(*) $many AND r.state = 2 AND r.attempts = 1") == 200 ]] ||
+    fail "not every replay was verified at its first attempt: $(sql "SELECT r.state, r.attempts, r.reason $many AND (r.state <> 2 OR r.attempts <> 1) LIMIT 5")"
 [[ $(sql "SELECT count(*) FROM scores WHERE name LIKE 'MANY%' AND verification = 1") == 200 ]] ||
     fail "not all 200 scores are verified"
 done_lines=$(cat "$work"/verifier-*.log | grep -c ' verified ')
