@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -31,13 +33,16 @@ struct Options {
     bool checkOnly = false;  // only availability requests
     std::string okFile;
     std::string prefix = "L";
+    std::string replayFile;  // uploaded after each accepted submission
+    long score = -1;         // the replay's score, sent with each
 };
 
 [[noreturn]] void Usage(const char* why) {
     std::fprintf(stderr,
                  "kelpmoor-scores-load: %s\n"
                  "usage: kelpmoor-scores-load --port P [--connections N] [--count N] [--seconds S] [--key K]\n"
-                 "                            [--check-only] [--ok-file PATH] [--prefix C]\n",
+                 "                            [--check-only] [--ok-file PATH] [--prefix C]\n"
+                 "                            [--replay FILE --score S]\n",
                  why);
     std::exit(2);
 }
@@ -88,11 +93,21 @@ int main(int argc, char** argv) {
         else if (a == "--check-only") o.checkOnly = true;
         else if (a == "--ok-file") o.okFile = next();
         else if (a == "--prefix") o.prefix = next().substr(0, 1);
+        else if (a == "--replay") o.replayFile = next();
+        else if (a == "--score") o.score = std::atol(next().c_str());
         else Usage(("unknown option " + a).c_str());
     }
     if (o.port <= 0 || o.connections <= 0 || o.connections > 1000 || o.count <= 0 || o.seconds <= 0)
         Usage("bad values");
 
+    // With a replay, every submission is of its score and is followed by
+    // its upload, as the game does with a service that verifies.
+    std::string replay;
+    if (!o.replayFile.empty()) {
+        std::ifstream in(o.replayFile, std::ios::binary);
+        replay.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (replay.empty() || o.score < 0) Usage("cannot read the --replay, or no --score");
+    }
     FILE* okFile = o.okFile.empty() ? nullptr : std::fopen(o.okFile.c_str(), "a");
     if (!o.okFile.empty() && !okFile) Usage("cannot open the --ok-file");
 
@@ -128,13 +143,21 @@ int main(int argc, char** argv) {
                 }
                 if (o.checkOnly) continue;
                 const std::string name = o.prefix + Base36(n, 9);
-                std::string data = "type=0|name=" + name + "|score=" + std::to_string(n % 100000) + "|key=" +
+                std::string data = "type=0|name=" + name + "|score=" + std::to_string(replay.empty() ? n % 100000 : o.score) + "|key=" +
                                    std::string(1, o.key) + "|p=" + FifthField(check->body) + "|add=LD|z=";
                 while (data.size() % 5 != 0) data.push_back('0');
                 const httplib::Result sent = timed("/cgi/version.pl?hs&prg=KelpmoorRaid&inf=" + kp::Base32TextEncode(data));
                 const bool stored = sent && sent->status == 200;
                 mySubmissions.push_back(std::chrono::duration<double, std::milli>(Clock::now() - s0).count());
-                if (stored && sent->body == "OK\n") {
+                if (stored && sent->body == "OK\n" && !replay.empty()) {
+                    const auto upload = client.Post(("/api/replays?p=" + FifthField(check->body)).c_str(), replay,
+                                                    "application/x-kelpmoor-replay");
+                    if (upload && upload->status == 202) {
+                        ++ok;
+                    } else {
+                        ++refused;
+                    }
+                } else if (stored && sent->body == "OK\n") {
                     ++ok;
                     if (okFile) {
                         std::lock_guard lock(merge);
