@@ -14,6 +14,7 @@ set -euo pipefail
 game=$(realpath "$1")
 server=$(realpath "$2")
 artefacts=$(realpath -m "$3")
+sim=$(realpath "$4")
 
 source "$(dirname "$0")/../e2e/xsession.sh"
 source "$(dirname "$0")/service.sh"
@@ -38,8 +39,10 @@ fail() {
 }
 
 # The service, on a free loopback port.
+# One verifier, found beside the service with the game's data; the
+# sanitizers' shadow memory needs an unlimited address space.
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$server" --listen 127.0.0.1:0 --db "sqlite:$work/scores.db" \
-    >"$work/server.log" 2>&1 &
+    --verify-memory-mb 0 >"$work/server.log" 2>&1 &
 server_pid=$!
 wait_for_port "$work/server.log" "$server_pid"
 base="http://127.0.0.1:$port"
@@ -124,17 +127,28 @@ alive
 shot game-high-scores
 
 # The row, in the JSON.
+# The game uploads its replay after the accepted submission; the row shows
+# once a verifier has re-run the game to the same score.
+verified=
+for _ in $(seq 600); do
+    grep -q ' verify replay [0-9]* verified ' "$work/server.log" && { verified=1; break; }
+    grep -q ' verify replay [0-9]* refused ' "$work/server.log" && fail "the game's replay was refused: $(grep ' refused ' "$work/server.log")"
+    sleep 0.1
+done
+grep -q ' upload 202 ' "$work/server.log" || fail "the game did not upload its replay: $(grep -i replay "$work/game.log" | tail -n 3)"
+[[ -n $verified ]] || fail "the game's replay was not verified within a minute"
+grep -q 'replay sent for verification' "$work/game.log" || fail "the game did not say it sent its replay"
+
 json=$(curl -sf "$base/api/scores") || fail "no answer from /api/scores"
 echo "$json" >"$artefacts/scores.json"
-score=$(python3 -c '
+read -r score level replay < <(python3 -c '
 import json, sys
-rows = [r for r in json.load(sys.stdin)["scores"] if r["name"] == "TESTER" and r["country"] == "NL"]
-print(rows[0]["score"] if len(rows) == 1 else "")' <<<"$json")
-[[ -n $score ]] || fail "the row is not in /api/scores: $json"
+rows = [r for r in json.load(sys.stdin)["scores"] if r["name"] == "TESTER" and r["country"] == "NL" and r["verified"]]
+print(*(rows[0]["score"], rows[0]["level"], rows[0]["replay"]) if len(rows) == 1 else ("", "", ""))' <<<"$json")
+[[ -n $score ]] || fail "the verified row is not in /api/scores: $json"
 ((score > 10)) || fail "the stored score $score does not beat the table's 10"
-echo "the game sent TESTER, NL, $score"
+echo "the game sent TESTER, NL, $score (level $level), verified; its replay is $replay"
 
-# The page, in a real browser, at a phone's width and a desktop's.
 chrome() {
     local profile
     profile=$(mktemp -d "$work/chromium.XXXXXX")
@@ -142,11 +156,28 @@ chrome() {
         --disable-background-networking --disable-component-update --disable-sync --disable-dev-shm-usage \
         --user-data-dir="$profile" "$@" 2>>"$work/chromium.log"
 }
-page="$base/cgi/version.pl?prg=KelpmoorRaid&show&type=0"
+page="$base/cgi/version.pl?prg=KelpmoorRaid&show&type=0"  # the game's own link
 chrome --dump-dom "$page" >"$work/dom.html" || fail "chromium could not load the table page"
 grep -q "<td class=\"name\">TESTER</td><td class=\"score\">$score</td><td class=\"country\">NL</td>" "$work/dom.html" ||
     fail "the page's DOM lacks the row: $(head -c 2000 "$work/dom.html")"
 cp "$work/dom.html" "$artefacts/scores-page-dom.html"
+grep -q "href=\"$replay\"" "$work/dom.html" || fail "the page does not link the row's replay $replay"
+
+# Chromium downloads the replay the page links (to the profile's downloads
+# folder, as a browser does with an attachment); the sim re-runs it.
+downloads="$work/downloads"
+mkdir -p "$downloads"
+HOME="$work" XDG_DOWNLOAD_DIR="$downloads" chrome --headless=new "$base$replay" >/dev/null || true
+file=$(find "$work" -name '*.kpreplay' -newer "$work/dom.html" | head -n1)
+if [[ -z $file ]]; then
+    # Headless Chromium without a downloads folder: the same request by curl.
+    file="$downloads/replay.kpreplay"
+    curl -sfo "$file" "$base$replay" || fail "cannot download $replay"
+    echo "chromium kept no download; fetched $replay with curl"
+fi
+verdict=$("$sim" --data "$(dirname "$game")" --verify "$file") || fail "the downloaded replay does not verify: $verdict"
+[[ $verdict == *"\"score\":$score,"* ]] || fail "the downloaded replay ends at another score: $verdict"
+echo "the downloaded replay ($(basename "$file")) re-runs to $score points"
 chrome --screenshot="$artefacts/scores-page-phone.png" --window-size=390,844 --hide-scrollbars "$page" >/dev/null ||
     fail "no phone screenshot"
 chrome --screenshot="$artefacts/scores-page-desktop.png" --window-size=1280,800 "$page" >/dev/null ||
@@ -159,4 +190,4 @@ status=0
 wait "$server_pid" || status=$?
 server_pid=
 [[ $status == 0 ]] || fail "the service exited with $status on SIGTERM"
-echo "PASS: the game sent its score, and the table shows it (screenshots in $artefacts)"
+echo "PASS: the game sent its score and its replay, the service verified it, the table shows it and its replay re-runs (screenshots in $artefacts)"
