@@ -16,6 +16,7 @@
 
 #include "server/Log.h"
 #include "server/Sandbox.h"
+#include "server/VerifierAnswer.h"
 #include "server/ScoreStore.h"
 
 namespace kp::scores {
@@ -34,23 +35,6 @@ struct VerifierConfig {
     int pollMilliseconds = 1000;
     std::function<int64_t()> clock;  // Unix seconds
 };
-
-// What the verifier process printed, as far as it can be trusted: a single
-// line of JSON with exactly the fields it prints.
-struct VerifierAnswer {
-    bool match = false;
-    int64_t score = 0;
-    int level = 0;
-    int64_t ticks = 0;
-    std::string refusal;  // when not a match
-    std::string reason;
-};
-
-// False (with why) unless `output` is one such line.
-bool ReadVerifierAnswer(std::string_view output, VerifierAnswer& answer, std::string& why);
-
-// The outcome of one run for a score of `submittedScore`.
-VerifyResult Judge(const SandboxResult& run, int64_t submittedScore, const SandboxLimits& limits);
 
 class VerifierPool {
 public:
