@@ -123,7 +123,11 @@ TEST(ReplayUpload, SentOnlyAfterAnAnnouncedAndAcceptedSubmission) {
         SCOPED_TRACE(c.what);
         const Submitted s = Submit(c.answers, c.last);
         const size_t gets = std::min<size_t>(c.answers.size(), 2);
-        ASSERT_EQ(s.requests.size(), gets + (c.posted ? 1 : 0));
+        // One case going wrong must not hide the others.
+        if (s.requests.size() != gets + (c.posted ? 1 : 0)) {
+            ADD_FAILURE() << s.requests.size() << " requests";
+            continue;
+        }
         for (size_t i = 0; i < gets; ++i) EXPECT_EQ(s.requests[i].method, "GET");
         if (c.posted) {
             const Request& post = s.requests.back();
@@ -138,8 +142,10 @@ TEST(ReplayUpload, SentOnlyAfterAnAnnouncedAndAcceptedSubmission) {
             EXPECT_TRUE(s.reported.empty());
             continue;
         }
-        ASSERT_TRUE(s.outcome.has_value());
-        ASSERT_EQ(s.reported.size(), 1u);
+        if (!s.outcome || s.reported.size() != 1) {
+            ADD_FAILURE() << "no outcome, or not reported once";
+            continue;
+        }
         EXPECT_EQ(s.reported[0].error, s.outcome->error);
         EXPECT_EQ(s.outcome->attempted, c.posted.has_value());
         EXPECT_EQ(s.outcome->Sent(), *c.error == '\0');
