@@ -69,10 +69,17 @@ int main(int argc, char** argv) {
         kp::TMainForm form(layer, dataDir);
         form.StartFullScreen = options.fullScreen;
         kp::Runner runner(layer, form);
-        kp::replay::Recorder recorder(form, layer, dataDir, [](kp::replay::ReplayFile&& file) {
-            std::string error;
-            if (kp::replay::ReplayStore().Save(file, error).empty())
+        kp::replay::Recorder recorder(form, layer, dataDir, [&layer](kp::replay::ReplayFile&& file) {
+            std::string error, bytes;
+            if (kp::replay::ReplayStore().Save(file, error, &bytes).empty())
                 std::cerr << "kelpmoor-raid: the replay of this game is lost: " << error << "\n";
+            if (!bytes.empty()) layer.SetLastReplay(std::move(bytes), file.end.score);
+        });
+        layer.SetUploadReport([](const kp::replay::UploadOutcome& outcome) {
+            if (outcome.Sent())
+                std::cerr << "kelpmoor-raid: replay sent for verification\n";
+            else
+                std::cerr << "kelpmoor-raid: replay not sent: " << outcome.error << "\n";
         });
         runner.SetTap(&recorder);
         runner.Start();

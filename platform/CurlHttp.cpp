@@ -6,7 +6,9 @@
 #include <cctype>
 #include <chrono>
 #include <mutex>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kp {
 
@@ -16,6 +18,7 @@ namespace {
 // was given makes curl fail the transfer.
 struct Reply {
     std::string* body = nullptr;
+    std::vector<std::pair<std::string, std::string>>* headers = nullptr;
     size_t headBytes = 0;
     bool tooLarge = false;
 };
@@ -31,13 +34,29 @@ size_t AppendBody(char* data, size_t size, size_t count, void* target) {
     return n;
 }
 
-size_t CountHead(char*, size_t size, size_t count, void* target) {
+std::string Trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
+
+// Curl hands over the head one line at a time, the status line of every
+// reply first (interim ones and those of redirects too): only the last
+// reply's headers are kept.
+size_t ReadHeadLine(char* data, size_t size, size_t count, void* target) {
     auto* reply = static_cast<Reply*>(target);
     const size_t n = size * count;
     reply->headBytes += n;
     if (reply->headBytes > kMaxHttpReplyHead) {
         reply->tooLarge = true;
         return 0;
+    }
+    const std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) {
+        reply->headers->clear();
+    } else if (const size_t colon = line.find(':');
+               colon != std::string_view::npos && colon > 0 && line[0] != ' ' && line[0] != '\t') {
+        reply->headers->emplace_back(std::string(line.substr(0, colon)), Trimmed(line.substr(colon + 1)));
     }
     return n;
 }
@@ -95,13 +114,40 @@ CurlHttpSession::CurlHttpSession(HttpOptions options) : options_(std::move(optio
     // A declared length over the cap fails before the body is read.
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxHttpReplyBody));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, CountHead);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ReadHeadLine);
 }
 
 CurlHttpSession::~CurlHttpSession() {
     if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
     curl_slist_free_all(headers_);
     curl_slist_free_all(connectTo_);
+}
+
+long CurlHttpSession::Perform(const std::string& url, long timeLeftMs, HttpResult& result) {
+    CURL* curl = static_cast<CURL*>(curl_);
+    Reply reply;
+    reply.body = &result.body;
+    reply.headers = &result.headers;
+    result.body.clear();
+    result.headers.clear();
+    result.status = 0;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeLeftMs);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(options_.connectTimeoutMs, timeLeftMs));
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    result.status = static_cast<int>(status);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
+    if (code != CURLE_OK) {
+        result.error = reply.tooLarge || code == CURLE_FILESIZE_EXCEEDED ? "the reply is too large"
+                                                                          : curl_easy_strerror(code);
+        return -1;
+    }
+    return status;
 }
 
 HttpResult CurlHttpSession::Get(const std::string& url) {
@@ -112,6 +158,9 @@ HttpResult CurlHttpSession::Get(const std::string& url) {
         result.error = "cannot start the HTTP client";
         return result;
     }
+    // A POST before leaves its method and headers on the handle.
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers_);
     const std::string origin = Origin(url);
     const auto deadline = Clock::now() + std::chrono::milliseconds(options_.totalTimeoutMs);
     std::string next = url;
@@ -122,22 +171,8 @@ HttpResult CurlHttpSession::Get(const std::string& url) {
             result.error = "timed out";
             break;
         }
-        Reply reply;
-        reply.body = &result.body;
-        result.body.clear();
-        curl_easy_setopt(curl, CURLOPT_URL, next.c_str());
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, left);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(options_.connectTimeoutMs, left));
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
-        const CURLcode code = curl_easy_perform(curl);
-        if (code != CURLE_OK) {
-            result.error = reply.tooLarge || code == CURLE_FILESIZE_EXCEEDED ? "the reply is too large"
-                                                                              : curl_easy_strerror(code);
-            break;
-        }
-        long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        const long status = Perform(next, left, result);
+        if (status < 0) break;
         if (!IsRedirect(status)) {
             result.ok = true;
             break;
@@ -159,8 +194,36 @@ HttpResult CurlHttpSession::Get(const std::string& url) {
         next = location;
     }
     if (!result.ok) result.body.clear();
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
+    return result;
+}
+
+HttpResult CurlHttpSession::Post(const std::string& url, const std::string& body, const std::string& contentType) {
+    HttpResult result;
+    CURL* curl = static_cast<CURL*>(curl_);
+    if (!curl) {
+        result.error = "cannot start the HTTP client";
+        return result;
+    }
+    // No "Expect: 100-continue": it would cost a round trip, or a second of
+    // waiting on a server that does not answer it, out of the one time-out.
+    struct curl_slist* headers = curl_slist_append(nullptr, ("Content-Type: " + contentType).c_str());
+    headers = curl_slist_append(headers, "Expect:");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    const long status = Perform(url, options_.totalTimeoutMs, result);
+    if (status >= 0) {
+        if (IsRedirect(status))
+            result.error = "redirected, and a POST follows no redirect";
+        else
+            result.ok = true;
+    }
+    // Nothing on the handle may point at this call's data once it returns.
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers_);
+    curl_slist_free_all(headers);
+    if (!result.ok) result.body.clear();
     return result;
 }
 

@@ -8,7 +8,7 @@ struct curl_slist;
 
 namespace kp {
 
-// One HTTP GET with libcurl. Every request has a connect and a total
+// HTTP GETs and POSTs with libcurl. Every request has a connect and a total
 // time-out so that a silent server cannot freeze the game; the total one
 // covers the redirects followed as well.
 //
@@ -38,8 +38,13 @@ public:
     CurlHttpSession& operator=(const CurlHttpSession&) = delete;
 
     HttpResult Get(const std::string& url) override;
+    HttpResult Post(const std::string& url, const std::string& body, const std::string& contentType) override;
 
 private:
+    // One request and its reply, within `timeLeftMs`: the status, or -1 when
+    // the transfer failed (its reason in result.error).
+    long Perform(const std::string& url, long timeLeftMs, HttpResult& result);
+
     HttpOptions options_;
     void* curl_ = nullptr;  // CURL*
     struct curl_slist* headers_ = nullptr;

@@ -77,6 +77,9 @@ class ScriptedSession final : public HttpSession {
 public:
     explicit ScriptedSession(HeadlessPlatform& host) : host_(host) {}
     HttpResult Get(const std::string& url) override { return host_.HttpGet(url); }
+    HttpResult Post(const std::string& url, const std::string& body, const std::string& contentType) override {
+        return host_.HttpPost(url, body, contentType);
+    }
 
 private:
     HeadlessPlatform& host_;
@@ -85,8 +88,23 @@ private:
 
 std::unique_ptr<HttpSession> HeadlessPlatform::OpenHttpSession() { return std::make_unique<ScriptedSession>(*this); }
 
+bool HeadlessPlatform::ScriptHttpHeader(std::string name, std::string value) {
+    if (httpScript_.empty()) return false;
+    httpScript_.back().headers.emplace_back(std::move(name), std::move(value));
+    return true;
+}
+
 HttpResult HeadlessPlatform::HttpGet(const std::string& url) {
     requests_.push_back(url);
+    return NextScriptedReply();
+}
+
+HttpResult HeadlessPlatform::HttpPost(const std::string& url, const std::string& body, const std::string& contentType) {
+    posts_.push_back({url, contentType, body});
+    return NextScriptedReply();
+}
+
+HttpResult HeadlessPlatform::NextScriptedReply() {
     HttpResult result;
     if (httpScript_.empty()) {
         result.error = "no network";
@@ -96,8 +114,14 @@ HttpResult HeadlessPlatform::HttpGet(const std::string& url) {
     httpScript_.pop_front();
     switch (next.kind) {
         case HttpScript::Reply:
-            result.ok = true;
-            result.body = std::move(next.body);
+            result.status = next.status;
+            result.headers = std::move(next.headers);
+            if (next.status >= 400) {
+                result.error = "HTTP status " + std::to_string(next.status);
+            } else {
+                result.ok = true;
+                result.body = std::move(next.body);
+            }
             break;
         case HttpScript::Fail:
             result.error = "connection refused";

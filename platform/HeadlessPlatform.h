@@ -5,6 +5,7 @@
 #include <deque>
 #include <utility>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/FramePacer.h"
@@ -52,9 +53,11 @@ public:
     Directions PollDirections() override { return directions_; }
 
     Audio& Sound() override { return *audio_; }
-    // Every session answers from the one script, in order of the requests.
+    // Every session answers from the one script, in order of the requests,
+    // POSTs as well as GETs.
     std::unique_ptr<HttpSession> OpenHttpSession() override;
     HttpResult HttpGet(const std::string& url);
+    HttpResult HttpPost(const std::string& url, const std::string& body, const std::string& contentType);
     void OpenUrl(const std::string& url) override { opened_.push_back(url); }
     void ShowMessage(const std::string& text) override { messages_.push_back(text); }
 
@@ -71,9 +74,21 @@ public:
     bool LastFlipDrawn() const { return lastFlipDrawn_; }
     void Maximize() { placement_.maximized = true; }
     enum class HttpScript { Reply, Fail, Hang };
-    void ScriptHttp(HttpScript kind, std::string body = {}) { httpScript_.push_back({kind, std::move(body)}); }
+    using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+    // A Reply of a status of 400 or more fails as a real client's does, its
+    // status and headers still told.
+    void ScriptHttp(HttpScript kind, std::string body = {}, int status = 200, HttpHeaders headers = {}) {
+        httpScript_.push_back({kind, std::move(body), status, std::move(headers)});
+    }
+    // Adds a header to the reply scripted last; false when none is waiting.
+    bool ScriptHttpHeader(std::string name, std::string value);
+    struct HttpPostMade {
+        std::string url, contentType, body;
+    };
     std::vector<std::string> TakeOpened() { return std::exchange(opened_, {}); }
+    // The URLs of the GETs made so far.
     std::vector<std::string> TakeRequests() { return std::exchange(requests_, {}); }
+    std::vector<HttpPostMade> TakePosts() { return std::exchange(posts_, {}); }
     std::vector<std::string> TakeMessages() { return std::exchange(messages_, {}); }
     const std::string& ApplicationTitle() const { return title_; }
     int PointerX() const { return pointerX_; }
@@ -100,9 +115,16 @@ private:
     std::deque<Event> events_;
     Directions directions_;
     std::unique_ptr<Audio> audio_;
-    struct ScriptedReply { HttpScript kind; std::string body; };
+    struct ScriptedReply {
+        HttpScript kind;
+        std::string body;
+        int status;
+        HttpHeaders headers;
+    };
+    HttpResult NextScriptedReply();
     std::deque<ScriptedReply> httpScript_;
     std::vector<std::string> opened_, requests_, messages_;
+    std::vector<HttpPostMade> posts_;
 };
 
 }  // namespace kp

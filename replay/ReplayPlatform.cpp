@@ -6,7 +6,15 @@ namespace {
 
 class OfflineSession final : public HttpSession {
 public:
-    HttpResult Get(const std::string&) override { return {false, {}, "a replay sends nothing online"}; }
+    HttpResult Get(const std::string&) override { return Nothing(); }
+    HttpResult Post(const std::string&, const std::string&, const std::string&) override { return Nothing(); }
+
+private:
+    static HttpResult Nothing() {
+        HttpResult r;
+        r.error = "a replay sends nothing online";
+        return r;
+    }
 };
 
 }  // namespace
@@ -82,7 +90,7 @@ void ReplayPlatform::WarpPointer(int x, int y) {
 
 std::unique_ptr<HttpSession> ReplayPlatform::OpenHttpSession() {
     if (source_) return std::make_unique<OfflineSession>();
-    return inner_.OpenHttpSession();
+    return std::make_unique<UploadingSession>(inner_.OpenHttpSession(), uploads_);
 }
 
 void ReplayPlatform::OpenUrl(const std::string& url) {

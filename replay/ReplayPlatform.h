@@ -4,12 +4,15 @@
 // what the game reads (clocks, polled directions, window state) it also
 // hands to a recorder, or, while a replay plays, answers from the replay's
 // input stream instead. The game cannot tell the difference.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Platform.h"
 #include "replay/InputStream.h"
+#include "replay/ReplayUpload.h"
 
 namespace kp::replay {
 
@@ -33,8 +36,12 @@ public:
     Platform& Inner() { return inner_; }
     void SetSink(ReadSink* sink) { sink_ = sink; }
     // While a source is set the game's reads come from it, and nothing the
-    // game does reaches the network or the desktop's browser.
-    void SetSource(StreamReader* source) { source_ = source; }
+    // game does reaches the network or the desktop's browser. A replay
+    // watched also ends the wait of the last game's replay for its upload.
+    void SetSource(StreamReader* source) {
+        source_ = source;
+        if (source_) uploads_.replay.reset();
+    }
     bool Playing() const { return source_ != nullptr; }
     // The first fault met while answering from the source (the game read what
     // the replay does not hold); reads go on with the real platform's values.
@@ -78,7 +85,21 @@ public:
     Directions PollDirections() override;
 
     Audio& Sound() override { return inner_.Sound(); }
+    // Sessions pass through an uploader that sends the last finished game's
+    // replay to a score service that verifies replays, once it has taken
+    // that game's score (docs/replay-upload.md).
     std::unique_ptr<HttpSession> OpenHttpSession() override;
+    // The encoded replay of the game that just ended and its score; it waits
+    // for the next submission, and only for that one.
+    void SetLastReplay(std::string bytes, int32_t score) {
+        uploads_.replay = std::move(bytes);
+        uploads_.score = score;
+    }
+    // How the last upload that was due went; none while no service that
+    // verifies replays has taken a score.
+    const std::optional<UploadOutcome>& LastUpload() const { return uploads_.last; }
+    // Told every outcome as it comes.
+    void SetUploadReport(std::function<void(const UploadOutcome&)> report) { uploads_.report = std::move(report); }
     void OpenUrl(const std::string& url) override;
     void ShowMessage(const std::string& text) override { inner_.ShowMessage(text); }
 
@@ -91,6 +112,7 @@ private:
     StreamReader* source_ = nullptr;
     mutable std::string failure_;
     std::function<void(Surface&)> overlay_;
+    UploadBook uploads_;
 };
 
 }  // namespace kp::replay

@@ -80,7 +80,7 @@ std::string ReplayStore::FileName(const ReplayFile& replay, int sequence) {
     return name;
 }
 
-std::string ReplayStore::Save(const ReplayFile& replay, std::string& error) {
+std::string ReplayStore::Save(const ReplayFile& replay, std::string& error, std::string* encoded) {
     std::string bytes;
     try {
         bytes = Encode(replay);
@@ -88,6 +88,7 @@ std::string ReplayStore::Save(const ReplayFile& replay, std::string& error) {
         error = e.what();
         return {};
     }
+    if (encoded) *encoded = bytes;
     std::error_code ec;
     fs::create_directories(folder_, ec);
     if (ec) {

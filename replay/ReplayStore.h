@@ -26,8 +26,9 @@ public:
     explicit ReplayStore(std::string folder = kReplayFolder) : folder_(std::move(folder)) {}
 
     // Writes the replay and drops those neither last nor among the best.
-    // Returns the path written, or empty with `error` set.
-    std::string Save(const ReplayFile& replay, std::string& error);
+    // Returns the path written, or empty with `error` set. `encoded`, when
+    // given, receives the file's bytes, even when they could not be written.
+    std::string Save(const ReplayFile& replay, std::string& error, std::string* encoded = nullptr);
     // The replays in the folder with names of ours, newest first.
     std::vector<StoredReplay> List() const;
     const std::string& Folder() const { return folder_; }

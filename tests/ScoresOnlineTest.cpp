@@ -1,154 +1,25 @@
 // The online score service, spoken to over real HTTP by a small server on
 // loopback that this test runs: the two requests, the fifth-field rule, and
 // that every failure ends in the one message without freezing the game.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "platform/CurlHttp.h"
 #include "scores/Base32Text.h"
 #include "scores/OnlineScores.h"
+#include "tests/LoopbackServer.h"
 #include "tests/SimHarness.h"
 
 namespace kp {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int ListeningSocket(int& port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never anything but loopback
-    address.sin_port = 0;                              // any free port
-    socklen_t size = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-        throw std::runtime_error("cannot bind a loopback socket");
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
-// A loopback HTTP server answering each connection with the next scripted
-// answer; it records the request target and Host and Cookie headers of each.
-class LoopbackServer {
-public:
-    struct Answer {
-        Answer(int status = 200, std::string body = {}, std::string headers = {}, bool declareLength = true)
-            : status(status), body(std::move(body)), headers(std::move(headers)), declareLength(declareLength) {}
-        int status;  // 0: read the request and never answer
-        std::string body;
-        std::string headers;  // further header lines, each ended by CR LF; "{port}" is this server's port
-        bool declareLength;   // false: the body ends where the connection does
-    };
-    struct Request {
-        std::string target, host, cookie;
-    };
-
-    explicit LoopbackServer(std::vector<Answer> answers) : answers_(std::move(answers)) {
-        fd_ = ListeningSocket(port_);
-        listen(fd_, 8);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~LoopbackServer() {
-        stop_ = true;
-        thread_.join();
-        close(fd_);
-    }
-    int Port() const { return port_; }
-    std::vector<Request> Requests() {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
-
-private:
-    bool Readable(int fd) {
-        pollfd p{fd, POLLIN, 0};
-        return poll(&p, 1, 20) > 0;
-    }
-
-    std::string ReadHead(int fd) {
-        std::string head;
-        const auto deadline = Clock::now() + std::chrono::seconds(3);
-        while (!stop_ && Clock::now() < deadline && head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-            if (!Readable(fd)) continue;
-            char buf[1024];
-            const ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            head.append(buf, static_cast<size_t>(n));
-        }
-        return head;
-    }
-
-    void Serve() {
-        std::vector<int> held;
-        size_t next = 0;
-        while (!stop_) {
-            if (!Readable(fd_)) continue;
-            const int c = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0) continue;
-            const std::string head = ReadHead(c);
-            Request r;
-            const size_t sp1 = head.find(' '), sp2 = head.find(' ', sp1 + 1);
-            if (sp1 != std::string::npos && sp2 != std::string::npos) r.target = head.substr(sp1 + 1, sp2 - sp1 - 1);
-            if (const size_t h = head.find("\r\nHost: "); h != std::string::npos)
-                r.host = head.substr(h + 8, head.find("\r\n", h + 8) - h - 8);
-            if (const size_t h = head.find("\r\nCookie: "); h != std::string::npos)
-                r.cookie = head.substr(h + 10, head.find("\r\n", h + 10) - h - 10);
-            {
-                std::lock_guard lock(mutex_);
-                requests_.push_back(r);
-            }
-            Answer a = next < answers_.size() ? answers_[next++] : Answer{404, ""};
-            for (size_t at; (at = a.headers.find("{port}")) != std::string::npos;)
-                a.headers.replace(at, 6, std::to_string(port_));
-            if (a.status == 0) {
-                held.push_back(c);  // answers never, until the test ends
-                continue;
-            }
-            const std::string response = "HTTP/1.1 " + std::to_string(a.status) +
-                                         (a.status == 200 ? " OK" : " Error") +
-                                         "\r\nContent-Type: text/html\r\n" +
-                                         (a.declareLength ? "Content-Length: " + std::to_string(a.body.size()) + "\r\n"
-                                                          : std::string()) +
-                                         "Connection: close\r\n" + a.headers + "\r\n" + a.body;
-            send(c, response.data(), response.size(), MSG_NOSIGNAL);
-            close(c);
-        }
-        for (int c : held) close(c);
-    }
-
-    std::vector<Answer> answers_;
-    int fd_ = -1, port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<Request> requests_;
-    std::thread thread_;
-};
-
-// The headless game, but its requests go out for real, to the service's own
-// address, connected to the loopback port instead.
-class LoopbackPlatform : public HeadlessPlatform {
-public:
-    explicit LoopbackPlatform(int port) {
-        options_.connectTo = ScoreServiceHost() + ":80:127.0.0.1:" + std::to_string(port);
-        options_.connectTimeoutMs = 1000;
-        options_.totalTimeoutMs = 400;
-    }
-    std::unique_ptr<HttpSession> OpenHttpSession() override { return std::make_unique<CurlHttpSession>(options_); }
-
-private:
-    HttpOptions options_;
-};
+using test::Clock;
+using test::ListeningSocket;
+using test::LoopbackPlatform;
+using test::LoopbackServer;
 
 const std::string kAvailabilityTarget = "/cgi/version.pl?version&prg=KelpmoorRaid";
 const std::string kSubmissionTarget = "/cgi/version.pl?hs&prg=KelpmoorRaid&inf=";
@@ -262,6 +133,63 @@ TEST(ScoresOnline, RedirectsStayOnTheScoreHostAndRepliesAreCapped) {
         EXPECT_EQ(result.body.substr(0, ok.size()), c.ok ? ok : "");
         EXPECT_EQ(server.Requests().size(), c.requests);
     }
+}
+
+// A reply tells its status and the headers of the reply that ended the
+// request; a POST goes to the one address it names and follows no redirect.
+TEST(ScoresOnline, RepliesTellTheirStatusAndHeadersAndPostsFollowNoRedirect) {
+    const std::string host = ScoreServiceHost();
+    const std::string url = "http://" + host + "/api/x";
+    struct Case {
+        const char* what;
+        bool post;
+        std::vector<LoopbackServer::Answer> answers;
+        bool ok;
+        int status;
+        const char* header;  // X-Mark's value
+        size_t requests;
+    } cases[] = {
+        {"a GET", false, {{200, "OK", "X-Mark:  one \r\n"}}, true, 200, "one", 1},
+        {"a GET redirected", false, {{302, "", "X-Mark: first\r\nLocation: /b\r\n"}, {200, "OK", "x-mark: second\r\n"}},
+         true, 200, "second", 2},
+        {"a GET refused", false, {{403, "no", "X-Mark: why\r\n"}}, false, 403, "why", 1},
+        {"a POST queued", true, {{202, "OK|queued|1\n", "X-Mark: 1\r\n"}}, true, 202, "1", 1},
+        {"a POST refused", true, {{413, "too large"}}, false, 413, "", 1},
+        {"a POST redirected", true, {{307, "", "Location: /b\r\n"}, {202, "OK"}}, false, 307, "", 1},
+    };
+    const std::string body("\0binary\xff", 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackServer server(c.answers);
+        HttpOptions options;
+        options.connectTo = host + ":80:127.0.0.1:" + std::to_string(server.Port());
+        options.totalTimeoutMs = 2000;
+        CurlHttpSession session(options);
+        const HttpResult result = c.post ? session.Post(url, body, "application/x-test") : session.Get(url);
+        EXPECT_EQ(result.ok, c.ok) << result.error;
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.Header("X-MARK"), c.header);
+        EXPECT_EQ(result.body.empty(), !c.ok);
+        const std::vector<LoopbackServer::Request> requests = server.Requests();
+        ASSERT_EQ(requests.size(), c.requests);
+        EXPECT_EQ(requests[0].method, c.post ? "POST" : "GET");
+        if (c.post) {
+            EXPECT_EQ(requests[0].body, body);
+            EXPECT_EQ(requests[0].contentType, "application/x-test");
+            EXPECT_EQ(requests[0].head.find("Expect:"), std::string::npos);
+        }
+    }
+    // After a POST the session's GETs are the GETs they were.
+    LoopbackServer server({{200, "OK"}, {202, "OK"}, {200, "OK"}});
+    HttpOptions options;
+    options.connectTo = host + ":80:127.0.0.1:" + std::to_string(server.Port());
+    CurlHttpSession session(options);
+    EXPECT_TRUE(session.Get(url).ok);
+    EXPECT_TRUE(session.Post(url, body, "application/x-test").ok);
+    EXPECT_TRUE(session.Get(url).ok);
+    const std::vector<LoopbackServer::Request> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].head, requests[0].head);
 }
 
 // Redirects share the request's one time-out instead of each having its own.

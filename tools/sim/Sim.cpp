@@ -136,10 +136,11 @@ Sim::Sim(std::string dataDir, std::ostream& out) : dataDir_(std::move(dataDir)),
     // Every game is kept beside Config.cfg, as the game keeps them.
     recorder_ = std::make_unique<replay::Recorder>(
         *form_, *layer_, dataDir_, [this](replay::ReplayFile&& file) {
-            std::string error;
-            const std::string path = replay::ReplayStore().Save(file, error);
+            std::string error, bytes;
+            const std::string path = replay::ReplayStore().Save(file, error, &bytes);
             if (!path.empty()) lastReplay_ = path;
             else std::cerr << "kelpmoor-sim: the replay is lost: " << error << "\n";
+            if (!bytes.empty()) layer_->SetLastReplay(std::move(bytes), file.end.score);
         });
     runner_->SetTap(recorder_.get());
 }
@@ -278,7 +279,7 @@ bool Sim::Execute(const std::string& rawLine) {
         pilot_ = s == "on";
         if (!pilot_) platform_->HeldDirections() = {};
     } else if (cmd == "http") {
-        const std::string& kind = arg(1, "reply|fail|hang");
+        const std::string& kind = arg(1, "reply|fail|hang|status|header");
         if (kind == "reply") {
             const size_t at = line.find("reply") + 5;
             std::string text = at < line.size() ? line.substr(at) : "";
@@ -289,6 +290,19 @@ bool Sim::Execute(const std::string& rawLine) {
             platform_->ScriptHttp(HeadlessPlatform::HttpScript::Fail);
         } else if (kind == "hang") {
             platform_->ScriptHttp(HeadlessPlatform::HttpScript::Hang);
+        } else if (kind == "status") {
+            // A reply of another status than 200, with or without a body.
+            const int status = ToInt(arg(2, "status"), "status");
+            if (status < 100 || status > 599) throw SimError("bad status: " + w[2]);
+            std::string text;
+            for (size_t i = 3; i < w.size(); ++i) text += (i > 3 ? " " : "") + w[i];
+            platform_->ScriptHttp(HeadlessPlatform::HttpScript::Reply, text, status);
+        } else if (kind == "header") {
+            // A header line of the reply scripted last.
+            const std::string& name = arg(2, "header name");
+            std::string value;
+            for (size_t i = 3; i < w.size(); ++i) value += (i > 3 ? " " : "") + w[i];
+            if (!platform_->ScriptHttpHeader(name, value)) throw SimError("no scripted reply for the header");
         } else {
             throw SimError("bad http script: " + kind);
         }
@@ -433,6 +447,12 @@ nlohmann::ordered_json Sim::Dump() {
     for (int i = 0; i < kPadAxisCount; ++i) axes[PadAxisName(static_cast<PadAxis>(i))] = f.Pad.Value(static_cast<PadAxis>(i));
     j["pad"] = {{"buttons", held}, {"axes", axes}};
     j["replay"] = lastReplay_.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(lastReplay_);
+    nlohmann::ordered_json upload = nullptr;
+    if (const auto& outcome = layer_->LastUpload()) {
+        if (outcome->attempted) upload = {{"status", outcome->status}, {"url", outcome->url}, {"bytes", outcome->bytes}};
+        if (!outcome->Sent()) upload["error"] = outcome->error;
+    }
+    j["upload"] = upload;
     return j;
 }
 
