@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # How many games one core verifies: kelpmoor-scores on SQLite with one
 # verifier, the whole service pinned to one processor, takes COUNT
-# submissions of a committed ten-minute game, each with its replay, and
-# re-runs every one in its own sandboxed kelpmoor-verify process (process
-# start included). Loopback only, bounded in count and time.
+# submissions of the committed long game, each with its replay, and re-runs
+# every one in its own sandboxed kelpmoor-verify process (process start
+# included). Loopback only, bounded in count and time.
 #
 #   verify_bench.sh BUILD_DIR [COUNT]     use a Release build; COUNT defaults to 60
 #
-# Goal: at least 40 verified ten-minute games a minute per core.
+# Goal: at least 40 verified ten-minute games a minute per core. The longest
+# game our pilot plays lasts 6.6 minutes, so the rate for ten-minute games
+# is scaled from it as if every part of a verification (process start
+# included) grew with the game's length: a figure that errs low.
 set -euo pipefail
 source "$(dirname "$0")/../../tests/server/service.sh"
 
 build=$(realpath "$1")
 count=${2:-60}
-replay=$(realpath "$(dirname "$0")/../replays/ten-minutes.kpreplay")
+replay=$(realpath "$(dirname "$0")/../replays/long-game.kpreplay")
 server=$build/kelpmoor-scores
 load=$build/kelpmoor-scores-load
 [[ -x $server && -x $load && -x $build/kelpmoor-verify ]] ||
@@ -54,6 +57,8 @@ ms=$(grep ' verified ' "$work/server.log" | sed -n 's/.* verified \([0-9]*\)ms.*
 p50=$(sed -n "$(( (count + 1) / 2 ))p" <<<"$ms")
 max=$(tail -n1 <<<"$ms")
 rate=$(awk -v n="$count" -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", n * 60 / (b - a) }')
+ten=$(awk -v r="$rate" -v t="$ticks" 'BEGIN { printf "%.1f", r * t / 60000 }')
 echo "verified $count games on one core: $rate games a minute (one verifier process each: median ${p50} ms, slowest ${max} ms)"
-awk -v r="$rate" 'BEGIN { exit !(r >= 40) }' || fail "below the goal of 40 games a minute per core"
+echo "ten-minute games: $ten a minute per core (scaled by length)"
+awk -v r="$ten" 'BEGIN { exit !(r >= 40) }' || fail "below the goal of 40 ten-minute games a minute per core"
 echo "PASS: at least 40 verified ten-minute games a minute per core"
