@@ -36,8 +36,9 @@ fail() {
     exit 1
 }
 
-(cd "$tree" && cpack -G DEB -B "$work/out" -D CPACK_COMPONENTS_ALL=kelpmoor-scores) >"$work/cpack.log" 2>&1 ||
-    fail "cpack: $(cat "$work/cpack.log")"
+# The game's package too: the service's verifier re-runs games with its data.
+(cd "$tree" && cpack -G DEB -B "$work/out" -D "CPACK_COMPONENTS_ALL=Unspecified;debian-executable;kelpmoor-scores") \
+    >"$work/cpack.log" 2>&1 || fail "cpack: $(cat "$work/cpack.log")"
 debs=("$work"/out/kelpmoor-scores_*.deb)
 [[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || fail "cpack made no kelpmoor-scores package: $(ls "$work/out")"
 deb=${debs[0]}
@@ -48,7 +49,9 @@ dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||; s| -> .*||' >"$work/list"
 for path in usr/sbin/kelpmoor-scores lib/systemd/system/kelpmoor-scores.service \
     usr/lib/sysusers.d/kelpmoor-scores.conf etc/default/kelpmoor-scores \
     usr/share/man/man8/kelpmoor-scores.8.gz usr/share/doc/kelpmoor-scores/examples/nginx-site.conf \
-    usr/share/doc/kelpmoor-scores/copyright usr/share/doc/kelpmoor-scores/changelog.gz; do
+    usr/share/doc/kelpmoor-scores/copyright usr/share/doc/kelpmoor-scores/changelog.gz \
+    usr/libexec/kelpmoor-scores/kelpmoor-verify usr/share/kelpmoor-scores/static/header.png \
+    usr/share/kelpmoor-scores/static/header@2x.png usr/share/kelpmoor-scores/static/favicon.png; do
     grep -qxF "$path" "$work/list" || fail "the package lacks $path"
 done
 ! grep -qE '^usr/(games|share/kelpmoor-raid)|kelpmoor-raid$' "$work/list" || fail "the game's files are in the service's package"
@@ -57,6 +60,7 @@ echo "$control"
 [[ $control == *"Source: kelpmoor-raid"* ]] || fail "the package does not name the game's source"
 [[ $control == *libsqlite3-0* && $control == *libssl3* ]] || fail "the dependencies were not computed from the libraries"
 [[ $control == *"systemd | systemd-standalone-sysusers"* ]] || fail "no dependency for systemd-sysusers"
+[[ $control == *"kelpmoor-raid (= "* ]] || fail "no dependency on the game, whose data the verifier needs"
 [[ $control != *libasan* && $control != *libubsan* && $control != *libSDL* && $control != *libsdl* ]] ||
     fail "the package carries the sanitizers or the game's libraries"
 [[ $(dpkg-deb -I "$deb" conffiles) == /etc/default/kelpmoor-scores ]] || fail "the options file is not a conffile"
@@ -66,7 +70,8 @@ root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
 touch "$root/var/lib/dpkg/status"
 # The maintainer scripts run here with DPKG_ROOT set, which they honour.
-dpkg --root="$root" --force-script-chrootless --force-depends --log="$work/dpkg.log" -i "$deb" \
+game_debs=("$work"/out/kelpmoor-raid_*.deb)
+dpkg --root="$root" --force-script-chrootless --force-depends --log="$work/dpkg.log" -i "${game_debs[0]}" "$deb" \
     >"$work/install.log" 2>&1 || fail "dpkg -i: $(cat "$work/install.log")"
 [[ $(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Status}' kelpmoor-scores) == "install ok installed" ]] ||
     fail "the package is not configured: $(cat "$work/install.log")"
@@ -134,9 +139,22 @@ grep -q "tokens are signed with the secret from $work/credentials/secret" "$work
     fail "the service does not use the credential: $(cat "$work/server.log")"
 grep -q 'rate limit off' "$work/server.log" || fail "the packaged options leave the service's own rate limit on"
 fetch() { curl -sS --max-time 10 "$@"; }
-score_exchange "http://127.0.0.1:$port" PKGBOB 777
+# A score with its game's replay: the installed verifier, in its sandbox
+# under the unit's user, re-runs it with the installed game's data.
+replay=$(dirname "$0")/../replays/full-game.kpreplay
+score_exchange "http://127.0.0.1:$port" PKGBOB 955
+status=$(fetch -o /dev/null -w '%{http_code}' -H 'Content-Type: application/x-kelpmoor-replay' \
+    --data-binary "@$replay" "http://127.0.0.1:$port/api/replays?p=$exchange_token")
+[[ $status == 202 ]] || fail "the replay's upload was answered $status"
+for _ in $(seq 300); do
+    grep -q ' verify replay 1 ' "$work/server.log" && break
+    sleep 0.1
+done
+grep -q ' verify replay 1 verified ' "$work/server.log" || fail "the replay was not verified: $(grep -E 'verif|error' "$work/server.log" | tail -n 3)"
 fetch "http://127.0.0.1:$port/cgi/version.pl?prg=KelpmoorRaid&show&type=0" | grep -q PKGBOB ||
     fail "the table page of the installed service lacks the row"
+fetch "http://127.0.0.1:$port/static/header.png" -o "$work/header.png" && [[ $(file -b "$work/header.png") == PNG* ]] ||
+    fail "the installed service does not serve its pictures"
 [[ -f $state/kelpmoor-scores/scores.db ]] || fail "the database is not in the state folder"
 kill -TERM "$server_pid"
 wait "$run_pid" || fail "SIGTERM: exit status $?"
@@ -144,15 +162,18 @@ server_pid=
 grep -q 'stopping on SIGTERM' "$work/server.log" || fail "no clean stop: $(tail -n 3 "$work/server.log")"
 
 if ((${#tracer[@]})); then
-    # What SystemCallFilter= lets through: @system-service less @privileged
-    # and @resources, each group expanded as systemd itself lists it.
+    # What SystemCallFilter= lets through: @system-service less what the
+    # unit's "~" lines refuse, each group expanded as systemd itself lists
+    # it. The verifier processes it starts are traced too.
     group() {
+        if [[ $1 != @* ]]; then echo "$1"; return; fi
         systemd-analyze syscall-filter "$1" | tail -n +2 | sed 's/^ *//; /^#/d; /^$/d' | while read -r name; do
             if [[ $name == @* ]]; then group "$name"; else echo "$name"; fi
         done
     }
     group @system-service | sort -u >"$work/allowed-all"
-    { group @privileged; group @resources; } | sort -u >"$work/denied"
+    for name in $(sed -n 's/^SystemCallFilter=~//p' "$unit"); do group "$name"; done | sort -u >"$work/denied"
+    [[ -s $work/denied ]] || fail "the unit refuses no system calls"
     comm -23 "$work/allowed-all" "$work/denied" >"$work/allowed"
     sed -n 's/^[0-9]\+ \+\([a-z0-9_]\+\)(.*/\1/p' "$work/run/trace" | sort -u >"$work/used"
     (($(wc -l <"$work/used") > 10)) || fail "strace saw too few system calls: $(head -n 5 "$work/run/trace")"
@@ -162,9 +183,9 @@ if ((${#tracer[@]})); then
 fi
 
 echo "== purged"
-dpkg --root="$root" --force-script-chrootless --force-depends --log="$work/dpkg.log" -P kelpmoor-scores \
+dpkg --root="$root" --force-script-chrootless --force-depends --log="$work/dpkg.log" -P kelpmoor-scores kelpmoor-raid \
     >"$work/purge.log" 2>&1 || fail "dpkg -P: $(cat "$work/purge.log")"
-for gone in usr/sbin/kelpmoor-scores etc/default/kelpmoor-scores etc/kelpmoor-scores \
+for gone in usr/sbin/kelpmoor-scores usr/libexec/kelpmoor-scores etc/default/kelpmoor-scores etc/kelpmoor-scores \
     etc/systemd/system/multi-user.target.wants/kelpmoor-scores.service; do
     [[ ! -e $root/$gone && ! -L $root/$gone ]] || fail "purging left $gone"
 done
