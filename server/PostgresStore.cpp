@@ -73,13 +73,9 @@ public:
     }
 
     std::vector<ScoreRow> Table(const TableFilter& filter) override {
-        SqlParams params;
-        const std::string sql = std::string("SELECT ") + kRowColumns + " FROM scores WHERE " +
-                                TableWhere(filter, params) + " ORDER BY score DESC, created ASC, id ASC LIMIT " +
-                                params.Add(int64_t{filter.limit}) + " OFFSET " + params.Add(filter.offset);
         return Read([&](pqxx::read_transaction& r) {
             std::vector<ScoreRow> rows;
-            for (const auto& row : r.exec_params(sql, pqxx::prepare::make_dynamic_params(Texts(params)))) {
+            for (const auto& row : Query(r, [&](SqlParams& p) { return TablePageSql(filter, p); })) {
                 rows.push_back(RowFrom(row));
                 rows.back().rank = filter.offset + static_cast<int64_t>(rows.size());
             }
@@ -88,26 +84,17 @@ public:
     }
 
     int64_t Count(const TableFilter& filter) override {
-        SqlParams params;
-        const std::string sql = "SELECT count(*) FROM scores WHERE " + TableWhere(filter, params);
-        return Read([&](pqxx::read_transaction& r) { return r.exec_params(sql, pqxx::prepare::make_dynamic_params(Texts(params)))[0][0].as<int64_t>(); });
+        return Read([&](pqxx::read_transaction& r) {
+            return Query(r, [&](SqlParams& p) { return TableCountSql(filter, p); })[0][0].as<int64_t>();
+        });
     }
 
     std::optional<ScoreRow> BestOf(const std::string& name, const TableFilter& filter) override {
         return Read([&](pqxx::read_transaction& r) -> std::optional<ScoreRow> {
-            SqlParams params;
-            const std::string where = TableWhere(filter, params);
-            const std::string sql = std::string("SELECT ") + kRowColumns + " FROM scores WHERE " + where +
-                                    " AND name = " + params.Add(name) +
-                                    " ORDER BY score DESC, created ASC, id ASC LIMIT 1";
-            const pqxx::result found = r.exec_params(sql, pqxx::prepare::make_dynamic_params(Texts(params)));
+            const pqxx::result found = Query(r, [&](SqlParams& p) { return BestOfSql(name, filter, p); });
             if (found.empty()) return std::nullopt;
             ScoreRow row = RowFrom(found[0]);
-            SqlParams aheadParams;
-            const std::string aheadWhere = TableWhere(filter, aheadParams);
-            const std::string ahead = "SELECT count(*) FROM scores WHERE " + aheadWhere + " AND " +
-                                      AheadOf(row.score, row.created, row.id, aheadParams);
-            row.rank = r.exec_params(ahead, pqxx::prepare::make_dynamic_params(Texts(aheadParams)))[0][0].as<int64_t>() + 1;
+            row.rank = Query(r, [&](SqlParams& p) { return AheadCountSql(row, filter, p); })[0][0].as<int64_t>() + 1;
             return row;
         });
     }
@@ -260,6 +247,14 @@ private:
             out.push_back(std::holds_alternative<int64_t>(v) ? std::to_string(std::get<int64_t>(v))
                                                              : std::get<std::string>(v));
         return out;
+    }
+
+    // A query made by `sql` with its parameters.
+    template <class MakeSql>
+    static pqxx::result Query(pqxx::read_transaction& r, MakeSql sql) {
+        SqlParams params;
+        const std::string text = sql(params);
+        return r.exec_params(text, pqxx::prepare::make_dynamic_params(Texts(params)));
     }
 
     template <class F>

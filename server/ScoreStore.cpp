@@ -25,10 +25,32 @@ std::string TableWhere(const TableFilter& filter, SqlParams& params) {
     return where;
 }
 
-std::string AheadOf(int64_t score, int64_t created, int64_t id, SqlParams& params) {
-    const std::string s = params.Add(score), c = params.Add(created), i = params.Add(id);
-    return "(score > " + s + " OR (score = " + s + " AND (created < " + c + " OR (created = " + c + " AND id < " + i +
-           "))))";
+namespace {
+
+constexpr const char* kTableOrder = " ORDER BY score DESC, created ASC, id ASC";
+
+}  // namespace
+
+std::string TablePageSql(const TableFilter& filter, SqlParams& params) {
+    return std::string("SELECT ") + kRowColumns + " FROM scores WHERE " + TableWhere(filter, params) + kTableOrder +
+           " LIMIT " + params.Add(int64_t{filter.limit}) + " OFFSET " + params.Add(filter.offset);
+}
+
+std::string TableCountSql(const TableFilter& filter, SqlParams& params) {
+    return "SELECT count(*) FROM scores WHERE " + TableWhere(filter, params);
+}
+
+std::string BestOfSql(const std::string& name, const TableFilter& filter, SqlParams& params) {
+    const std::string where = TableWhere(filter, params);
+    return std::string("SELECT ") + kRowColumns + " FROM scores WHERE " + where + " AND name = " + params.Add(name) +
+           kTableOrder + " LIMIT 1";
+}
+
+std::string AheadCountSql(const ScoreRow& row, const TableFilter& filter, SqlParams& params) {
+    const std::string where = TableWhere(filter, params);
+    const std::string s = params.Add(row.score), c = params.Add(row.created), i = params.Add(row.id);
+    return "SELECT count(*) FROM scores WHERE " + where + " AND (score > " + s + " OR (score = " + s +
+           " AND (created < " + c + " OR (created = " + c + " AND id < " + i + "))))";
 }
 
 std::string SqliteParams(const std::string& sql) {

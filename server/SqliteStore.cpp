@@ -160,16 +160,10 @@ public:
     }
 
     std::vector<ScoreRow> Table(const TableFilter& filter) override {
-        SqlParams params;
-        std::string sql = std::string("SELECT ") + kRowColumns + " FROM scores WHERE " + TableWhere(filter, params) +
-                          " ORDER BY score DESC, created ASC, id ASC LIMIT " + params.Add(int64_t{filter.limit}) +
-                          " OFFSET " + params.Add(filter.offset);
         return Read([&](sqlite3* db) {
-            Statement query(db, SqliteParams(sql).c_str());
-            query.Bind(params);
             std::vector<ScoreRow> rows;
-            while (query.Step()) {
-                rows.push_back(RowFrom(query));
+            for (ScoreRow& row : Rows(db, [&](SqlParams& p) { return TablePageSql(filter, p); })) {
+                rows.push_back(std::move(row));
                 rows.back().rank = filter.offset + static_cast<int64_t>(rows.size());
             }
             return rows;
@@ -177,35 +171,15 @@ public:
     }
 
     int64_t Count(const TableFilter& filter) override {
-        SqlParams params;
-        const std::string sql = "SELECT count(*) FROM scores WHERE " + TableWhere(filter, params);
-        return Read([&](sqlite3* db) {
-            Statement query(db, SqliteParams(sql).c_str());
-            query.Bind(params);
-            query.Step();
-            return query.Int(0);
-        });
+        return Read([&](sqlite3* db) { return Number(db, [&](SqlParams& p) { return TableCountSql(filter, p); }); });
     }
 
     std::optional<ScoreRow> BestOf(const std::string& name, const TableFilter& filter) override {
         return Read([&](sqlite3* db) -> std::optional<ScoreRow> {
-            SqlParams params;
-            const std::string where = TableWhere(filter, params);
-            const std::string sql = std::string("SELECT ") + kRowColumns + " FROM scores WHERE " + where +
-                                    " AND name = " + params.Add(name) +
-                                    " ORDER BY score DESC, created ASC, id ASC LIMIT 1";
-            Statement query(db, SqliteParams(sql).c_str());
-            query.Bind(params);
-            if (!query.Step()) return std::nullopt;
-            ScoreRow row = RowFrom(query);
-            SqlParams aheadParams;
-            const std::string aheadWhere = TableWhere(filter, aheadParams);
-            const std::string ahead = "SELECT count(*) FROM scores WHERE " + aheadWhere + " AND " +
-                                      AheadOf(row.score, row.created, row.id, aheadParams);
-            Statement count(db, SqliteParams(ahead).c_str());
-            count.Bind(aheadParams);
-            count.Step();
-            row.rank = count.Int(0) + 1;
+            auto found = Rows(db, [&](SqlParams& p) { return BestOfSql(name, filter, p); });
+            if (found.empty()) return std::nullopt;
+            ScoreRow row = found.front();
+            row.rank = Number(db, [&](SqlParams& p) { return AheadCountSql(row, filter, p); }) + 1;
             return row;
         });
     }
@@ -360,6 +334,25 @@ private:
         row.ticks = q.Int(7);
         row.replayId = q.Int(8);
         return row;
+    }
+
+    // The rows of a query made by `sql` with its parameters.
+    template <class MakeSql>
+    static std::vector<ScoreRow> Rows(sqlite3* db, MakeSql sql) {
+        SqlParams params;
+        Statement query(db, SqliteParams(sql(params)).c_str());
+        query.Bind(params);
+        std::vector<ScoreRow> rows;
+        while (query.Step()) rows.push_back(RowFrom(query));
+        return rows;
+    }
+    template <class MakeSql>
+    static int64_t Number(sqlite3* db, MakeSql sql) {
+        SqlParams params;
+        Statement query(db, SqliteParams(sql(params)).c_str());
+        query.Bind(params);
+        query.Step();
+        return query.Int(0);
     }
 
     // On a reader connection; it goes back to the pool whatever happens.

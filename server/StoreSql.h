@@ -29,8 +29,13 @@ std::string TableWhere(const TableFilter& filter, SqlParams& params);
 inline constexpr const char* kRowColumns =
     "id, name, score, country, created, verification, level, ticks, replay_id";
 
-// Rows ahead of one (score, created, id) in the table's order.
-std::string AheadOf(int64_t score, int64_t created, int64_t id, SqlParams& params);
+// The queries of the table's reads, with their parameters added to params.
+std::string TablePageSql(const TableFilter& filter, SqlParams& params);
+std::string TableCountSql(const TableFilter& filter, SqlParams& params);
+// The best row of a player of that name.
+std::string BestOfSql(const std::string& name, const TableFilter& filter, SqlParams& params);
+// How many rows come ahead of `row` in the filtered table.
+std::string AheadCountSql(const ScoreRow& row, const TableFilter& filter, SqlParams& params);
 
 // "$3" -> "?3", for SQLite.
 std::string SqliteParams(const std::string& sql);

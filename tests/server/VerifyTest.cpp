@@ -253,8 +253,10 @@ TEST_P(Verifying, LeasesRunOutAndAbandonedJobsEnd) {
 TEST_P(Verifying, HostileReplaysAreKilledByTheirLimits) {
     verifier_ = RealVerifier();
     verifier_.command = KP_SOURCE_DIR "/tests/server/hostile_verifier.sh";
-    verifier_.limits.cpuSeconds = 2;
-    verifier_.limits.wallMilliseconds = 5000;
+    // Wall time well past CPU time, so a loaded machine still shows which
+    // limit a spinner meets.
+    verifier_.limits.cpuSeconds = 1;
+    verifier_.limits.wallMilliseconds = 10000;
     setenv("KP_REAL_VERIFIER", KP_VERIFY_EXE, 1);
     verifier_.keepEnvironment.push_back("KP_REAL_VERIFIER");
     Start();
@@ -267,8 +269,8 @@ TEST_P(Verifying, HostileReplaysAreKilledByTheirLimits) {
     };
     const Case cases[] = {
         {"CRASHER", "CRASH", "crashed on this replay (signal 11)"},
-        {"SPINNER", "SPIN0", "limits exceeded: more than 2 s of CPU time"},
-        {"SLEEPER", "SLEEP", "limits exceeded: ran longer than 5 s"},
+        {"SPINNER", "SPIN0", "limits exceeded: more than 1 s of CPU time"},
+        {"SLEEPER", "SLEEP", "limits exceeded: ran longer than 10 s"},
         {"CHATTER", "CHATT", "limits exceeded: the verifier wrote too much"},
         {"NETTER", std::string("NETWK") + port, "the verifier failed"},
     };
