@@ -61,8 +61,11 @@ echo "$control"
 [[ $control == *libsqlite3-0* && $control == *libssl3* ]] || fail "the dependencies were not computed from the libraries"
 [[ $control == *"systemd | systemd-standalone-sysusers"* ]] || fail "no dependency for systemd-sysusers"
 [[ $control == *"kelpmoor-raid (= "* ]] || fail "no dependency on the game, whose data the verifier needs"
-[[ $control != *libasan* && $control != *libubsan* && $control != *libSDL* && $control != *libsdl* ]] ||
-    fail "the package carries the sanitizers or the game's libraries"
+# The verifier is the game's own core (linked with the game's libraries,
+# though it opens no window); the service itself is not.
+[[ $control != *libasan* && $control != *libubsan* ]] || fail "the package carries the sanitizers"
+deps=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/sbin/kelpmoor-scores >"$work/service-binary" && ldd "$work/service-binary" 2>&1 || true)
+[[ $deps != *libSDL* ]] || fail "the service itself links the game's libraries"
 [[ $(dpkg-deb -I "$deb" conffiles) == /etc/default/kelpmoor-scores ]] || fail "the options file is not a conffile"
 
 echo "== installed into a throw-away root"
@@ -171,7 +174,7 @@ if ((${#tracer[@]})); then
             if [[ $name == @* ]]; then group "$name"; else echo "$name"; fi
         done
     }
-    group @system-service | sort -u >"$work/allowed-all"
+    for name in $(sed -n 's/^SystemCallFilter=\([^~]\)/\1/p' "$unit"); do group "$name"; done | sort -u >"$work/allowed-all"
     for name in $(sed -n 's/^SystemCallFilter=~//p' "$unit"); do group "$name"; done | sort -u >"$work/denied"
     [[ -s $work/denied ]] || fail "the unit refuses no system calls"
     comm -23 "$work/allowed-all" "$work/denied" >"$work/allowed"
