@@ -114,9 +114,11 @@ status=$(fetch -o /dev/null -w '%{http_code}' "$https$game?hs&prg=KelpmoorRaid&i
 echo "== the table page and the JSON table over HTTPS"
 fetch -D "$work/page.head" -o "$work/page.html" "$https$game?prg=KelpmoorRaid&show&type=0" || fail "table page"
 grep -q '^HTTP/[0-9.]* 200' "$work/page.head" || fail "table page: $(head -n1 "$work/page.head")"
-grep -q TLSBOB "$work/page.html" || fail "the table page lacks the row sent over HTTPS"
+# Sent without its replay, the row is among the unverified ones.
+fetch -o "$work/all.html" "$https/scores?all=1" || fail "the page of all scores"
+grep -q TLSBOB "$work/all.html" || fail "the table page lacks the row sent over HTTPS"
 grep -qi '^strict-transport-security: max-age=' "$work/page.head" || fail "no Strict-Transport-Security"
-fetch "$https/api/scores?limit=5" | grep -q '"TLSBOB"' || fail "the JSON table lacks the row"
+fetch "$https/api/scores?limit=5&all=1" | grep -q '"TLSBOB"' || fail "the JSON table lacks the row"
 # No byte ranges, however many are asked for.
 status=$(fetch -o /dev/null -w '%{http_code}' -H 'Range: bytes=0-1,2-3,4-5' "$https$game?prg=KelpmoorRaid&show&type=0")
 [[ $status == 200 ]] || fail "a Range request was answered $status"
@@ -126,9 +128,16 @@ status=$(fetch -o /dev/null -w '%{http_code}' -X POST --data x "$https$availabil
 status=$(fetch -o /dev/null -w '%{http_code}' "$https/")
 [[ $status == 404 ]] || fail "a path of no route was answered $status, not 404"
 
-echo "== the game's path over plain HTTP"
+echo "== the game's path over plain HTTP, its replay's upload too"
 score_exchange "$plain" PLAINBOB 1234
-fetch "$https/api/scores?limit=5" | grep -q '"PLAINBOB"' || fail "the row sent over plain HTTP is not in the table"
+status=$(fetch -o /dev/null -w '%{http_code}' -H 'Content-Type: application/x-kelpmoor-replay' \
+    --data-binary "@$(dirname "$0")/../replays/controller.kpreplay" "$plain/api/replays?p=$exchange_token")
+[[ $status == 202 ]] || fail "the replay's upload over plain HTTP was answered $status"
+for path in /scores /static/header.png; do
+    status=$(fetch -o /dev/null -w '%{http_code}' "$https$path")
+    [[ $status == 200 ]] || fail "$path over HTTPS was answered $status"
+done
+fetch "$https/api/scores?limit=5&all=1" | grep -q '"PLAINBOB"' || fail "the row sent over plain HTTP is not in the table"
 location=$(fetch -o /dev/null -w '%{redirect_url}' "$plain/api/scores")
 [[ $location == "https://$host/api/scores" ]] || fail "plain HTTP outside the game's path went to '$location'"
 
@@ -140,7 +149,8 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 ((stored == 2)) || fail "the service stored $stored submissions, not two"
-# The refused POST is logged as an error; nothing else may be.
+# The refused POST is logged as an error; nothing else may be (a replay's
+# body may be buffered to a file, which nginx notes as a warning).
 grep -v 'access forbidden by rule' "$work/nginx-error.log" | grep -q '\[\(error\|crit\|alert\|emerg\)\]' &&
     fail "nginx logged errors"
-echo "PASS: through nginx with TLS: availability, submission, replay refused, table page, JSON; the game's plain-HTTP path; redirect to HTTPS"
+echo "PASS: through nginx with TLS: availability, submission, replay refused, table page, JSON, pictures; the game's plain-HTTP path and replay upload; redirect to HTTPS"
