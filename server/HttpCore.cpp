@@ -362,6 +362,19 @@ private:
         parser_->body_limit(route_->maxBody);  // what chunks may add up to
         parser_->eager(true);
         if (!hasBody) return true;  // the parser is done already
+        if (route_->maxBodiesAtOnce > 0) {
+            if (route_->bodiesHeld->fetch_add(1) >= route_->maxBodiesAtOnce) {
+                route_->bodiesHeld->fetch_sub(1);
+                Response busy;
+                busy.status = 503;
+                busy.body = "ERR|server busy\n";
+                busy.headers.emplace_back("Retry-After", "5");
+                busy.close = true;
+                Send(std::move(busy));
+                return false;
+            }
+            bodyHeld_ = route_->bodiesHeld;
+        }
         phase_ = Phase::Body;
         deadline_ = Clock::now() + (route_->bodyTimeout > Clock::duration::zero() ? route_->bodyTimeout
                                                                                    : limits_.bodyTimeout);
@@ -420,7 +433,13 @@ private:
         Send(std::move(refused));
     }
 
+    void ReleaseBody() {
+        if (bodyHeld_) bodyHeld_->fetch_sub(1);
+        bodyHeld_.reset();
+    }
+
     void Send(Response response) {
+        ReleaseBody();
         ++sequence_;
         const bool keep = keepAlive_ && !response.close && !thread_.draining &&
                           served_ < limits_.maxRequestsPerConnection;
@@ -484,6 +503,7 @@ public:
     void Close() {
         if (phase_ == Phase::Closed) return;
         phase_ = Phase::Closed;
+        ReleaseBody();
         ++sequence_;
         error_code ignored;
         socket_.close(ignored);
@@ -506,6 +526,7 @@ private:
     const Route* route_ = nullptr;
     const char* kind_ = "other";
     Phase phase_ = Phase::Head;
+    std::shared_ptr<std::atomic<size_t>> bodyHeld_;  // the route's count, while this request holds a body
     Clock::time_point deadline_;
     Clock::time_point requestStart_;
     Clock::time_point workStart_;

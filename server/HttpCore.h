@@ -92,6 +92,11 @@ struct Route {
     // Runs on a network thread: answer at once, or hand the Reply on.
     // Request.method tells a HEAD, whose answer is sent without its body.
     std::function<void(Request&, Reply)> handle;
+    // Requests whose bodies this route holds at once (being read, or being
+    // worked on), over every connection; more are answered 503 before their
+    // body is read. 0: no cap. Keeps the memory large bodies take bounded.
+    size_t maxBodiesAtOnce = 0;
+    std::shared_ptr<std::atomic<size_t>> bodiesHeld = std::make_shared<std::atomic<size_t>>(0);
     // Told, on a network thread, of a request refused 413 for its body
     // (the query as sent), before the refusal goes out.
     std::function<void(std::string_view query)> tooLarge;

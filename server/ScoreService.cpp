@@ -270,6 +270,8 @@ struct ScoreService::Impl {
             upload.methods = {http::Method::Post};
             upload.kind = "upload";
             upload.maxBody = kMaxReplayBytes;
+            // At most 16 MiB of replays in memory, whatever strangers send.
+            upload.maxBodiesAtOnce = 64;
             // A quarter of a megabyte over a slow line.
             upload.bodyTimeout = std::chrono::seconds(30);
             upload.handle = [this](http::Request& req, http::Reply reply) { Upload(req, std::move(reply)); };

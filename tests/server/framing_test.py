@@ -299,6 +299,31 @@ def run_cases(service, port):
             s.close()
     print("ok: the 65th connection from one address gets 503, another address is served")
 
+    # Replays being uploaded are held in memory: 64 at once at most, so a
+    # crowd of slow uploads cannot grow the service without bound.
+    upload_head = (b"POST /api/replays?p=x HTTP/1.1\r\nHost: scores.test\r\n"
+                   b"Content-Type: application/x-kelpmoor-replay\r\nContent-Length: 200000\r\n\r\n")
+    held = []
+    try:
+        for i in range(64):
+            sock = socket.create_connection(("127.0.0.1", port), timeout=5, source_address=(f"127.0.0.{3 + i // 32}", 0))
+            sock.sendall(upload_head + b"K" * 1000)
+            held.append(sock)
+        time.sleep(0.3)
+        answers, closed = exchange(port, upload_head + b"K" * 1000, [False], 1, source="127.0.0.9")
+        if [a[0] for a in answers] != [503] or not closed:
+            fail(f"the 65th upload at once was answered {[a[0] for a in answers]}")
+    finally:
+        for sock in held:
+            sock.close()
+    time.sleep(0.3)
+    small = b"POST /api/replays?p=x HTTP/1.1\r\nHost: scores.test\r\nContent-Type: application/x-kelpmoor-replay\r\n" \
+            b"Content-Length: 3\r\nConnection: close\r\n\r\nabc"
+    answers, _ = exchange(port, small, [False], 1, source="127.0.0.9")
+    if [a[0] for a in answers] != [403]:
+        fail(f"after the held uploads went, an upload was answered {[a[0] for a in answers]}")
+    print("ok: 64 uploads held at once, the 65th gets 503, and the slots come back")
+
     # A commit held up by the database holds up nobody else: while another
     # process holds SQLite's write lock, a submission waits, and the
     # availability check and the table are answered at once.
