@@ -2,7 +2,10 @@
 // take connections from a small pool; WAL lets them read while it writes.
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 #include <stdexcept>
 #include <variant>
@@ -101,13 +104,24 @@ public:
             // cut; batching many submissions per commit pays for it.
             Exec(writer_, "PRAGMA journal_mode=WAL");
             Exec(writer_, "PRAGMA synchronous=FULL");
+            // The WAL is copied back into the database by a thread of its
+            // own, not by whichever commit fills it: a checkpoint's flushes
+            // would otherwise land on that commit's submissions.
+            Exec(writer_, "PRAGMA wal_autocheckpoint=0");
             CreateSchema();
         } catch (...) {
             sqlite3_close(writer_);
             throw;
         }
+        checkpointer_ = std::thread([this] { Checkpoints(); });
     }
     ~SqliteStore() override {
+        {
+            std::lock_guard lock(checkpointMutex_);
+            stopping_ = true;
+        }
+        checkpointWake_.notify_all();
+        checkpointer_.join();
         for (sqlite3* db : readers_) sqlite3_close(db);
         sqlite3_close(writer_);
     }
@@ -322,6 +336,21 @@ public:
     std::string Describe() const override { return "SQLite " + path_; }
 
 private:
+    // Every half second; PASSIVE never waits for the writer or the readers,
+    // and what it cannot copy now it copies next time.
+    void Checkpoints() {
+        sqlite3* db = nullptr;
+        try {
+            db = Open(path_, false);
+        } catch (const std::exception&) {
+            return;  // the writer's own connection then checkpoints on close
+        }
+        std::unique_lock lock(checkpointMutex_);
+        while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return stopping_; }))
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+
     static ScoreRow RowFrom(const Statement& q) {
         ScoreRow row;
         row.id = q.Int(0);
@@ -488,6 +517,10 @@ private:
     sqlite3* writer_ = nullptr;
     std::mutex writeMutex_;
     std::mutex readMutex_;
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    bool stopping_ = false;
+    std::thread checkpointer_;
     std::vector<sqlite3*> readers_;
 };
 
