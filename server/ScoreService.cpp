@@ -422,7 +422,10 @@ struct ScoreService::Impl {
         const std::string nonce = UploadNonce(req.query, refusal);
         if (nonce.empty())
             return reply(Text(refusal.find("token") != std::string::npos ? 403 : 400, refusal, kind));
-        const std::string_view type = req.Header("Content-Type");
+        // The media type, whatever parameters follow it, in any case.
+        std::string type(req.Header("Content-Type").substr(0, req.Header("Content-Type").find(';')));
+        while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
+        for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (type != "application/x-kelpmoor-replay" && type != "application/octet-stream")
             return reply(Text(415, "ERR|a replay is application/x-kelpmoor-replay\n", kind));
         // Nothing of the replay is looked at here: it is read only by a

@@ -177,6 +177,7 @@ TEST_P(Verifying, RefusalsKeepTheirReasonAndNeverShow) {
     EXPECT_EQ(Upload(Token(), controller)->status, 404);
     EXPECT_EQ(Upload("1.2.3", controller)->status, 403);
     EXPECT_EQ(Upload(Token(), controller, "text/plain")->status, 415);
+    EXPECT_EQ(Upload(Token(), controller, "Application/X-Kelpmoor-Replay; v=1")->status, 404);  // taken, no score
     Drain();
 
     for (const Case& c : cases) {
@@ -187,7 +188,7 @@ TEST_P(Verifying, RefusalsKeepTheirReasonAndNeverShow) {
     }
     EXPECT_EQ(ScoreField("TWICE", "verification"), "1");  // the first replay counts
     EXPECT_EQ(QueryText("SELECT count(*) FROM refused_uploads WHERE reason LIKE 'a replay was sent%'"), "1");
-    EXPECT_EQ(QueryText("SELECT count(*) FROM refused_uploads WHERE reason LIKE 'no accepted submission%'"), "1");
+    EXPECT_EQ(QueryText("SELECT count(*) FROM refused_uploads WHERE reason LIKE 'no accepted submission%'"), "2");
     EXPECT_EQ(QueryText("SELECT count(*) FROM refused_uploads WHERE reason LIKE '%256 KiB cap'"), "1");
     // Refused rows stay off even the table of all rows.
     TableFilter all;
