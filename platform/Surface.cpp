@@ -5,12 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "platform/TextRenderer.h"
 
@@ -76,95 +70,32 @@ void Surface::BlitUnscaled(const Bitmap& bitmap, int frame, int x, int y) {
     const int ph = bitmap.PatternHeight();
     const uint32_t* src = bitmap.Pixels().data();
     const int sw = bitmap.Width();
+    const BlendFn blend = BlendKernel();
     auto blitRows = [&](int y0, int y1) {
         for (int fy = y0; fy < y1; ++fy) {
             uint32_t* dstRow = data_ + static_cast<size_t>(y + fy) * width_;
             const uint32_t* srcRow = src + static_cast<size_t>(oy + fy) * sw + ox;
-            for (const PixelRun& run : rows[fy]) {
-                int a = x + run.start, b = a + run.length;
+            // Runs lie left to right: those wholly left of the picture are
+            // passed over, and the first past its right edge ends the row
+            // (a tiled layer is drawn as two tiles, each half outside).
+            const std::vector<PixelRun>& runs = rows[fy];
+            auto run = runs.begin();
+            while (run != runs.end() && x + run->start + run->length <= 0) ++run;
+            for (; run != runs.end(); ++run) {
+                const int a = x + run->start, b = a + run->length;
+                if (a >= width_) break;
                 const int clipA = std::max(a, 0), clipB = std::min(b, width_);
-                if (clipA >= clipB) continue;
                 const uint32_t* s = srcRow + (clipA - x);
                 uint32_t* d = dstRow + clipA;
                 const int n = clipB - clipA;
-                if (run.opaque)
+                if (run->opaque)
                     std::memcpy(d, s, sizeof(uint32_t) * n);
                 else
-                    BlendRun(s, d, n);
+                    blend(s, d, n);
             }
         }
     };
     ForVisibleRows(y, std::max(0, -y), std::min(ph, height_ - y), blitRows);
-}
-
-namespace {
-
-#ifdef __SSE2__
-// Four pixels at a time in 16-bit lanes: each channel's s * a + d * (255 - a)
-// + 128 stays below 65536, so the result is exactly the one-pixel formula's.
-int BlendSse2(const uint32_t* src, uint32_t* dst, int n) {
-    const __m128i zero = _mm_setzero_si128(), c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    auto blendHalf = [&](__m128i s, __m128i d) {
-        const __m128i a = _mm_shufflelo_epi16(_mm_shufflehi_epi16(s, 0xFF), 0xFF);
-        const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(c255, a)));
-        return _mm_srli_epi16(_mm_add_epi16(sum, c128), 8);
-    };
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        const __m128i lo = blendHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-        const __m128i hi = blendHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
-    }
-    return i;
-}
-#endif
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define KP_BLEND_AVX2 1
-// Eight pixels a step where the processor has AVX2; the same lane
-// arithmetic as above, each 128-bit half on its own.
-__attribute__((target("avx2"))) int BlendAvx2(const uint32_t* src, uint32_t* dst, int n) {
-    const __m256i zero = _mm256_setzero_si256(), c255 = _mm256_set1_epi16(255), c128 = _mm256_set1_epi16(128);
-    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    auto half = [&](__m256i s, __m256i d) __attribute__((target("avx2"))) {
-        const __m256i a = _mm256_shufflelo_epi16(_mm256_shufflehi_epi16(s, 0xFF), 0xFF);
-        const __m256i sum =
-            _mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(c255, a)));
-        return _mm256_srli_epi16(_mm256_add_epi16(sum, c128), 8);
-    };
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        const __m256i lo = half(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
-        const __m256i hi = half(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
-    }
-    return i;
-}
-
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-#endif
-
-}  // namespace
-
-void Surface::BlendRun(const uint32_t* src, uint32_t* dst, int n) {
-    // Every pixel of a translucent run has 0 < alpha < 255, so the blend needs
-    // no branches.
-    int i = 0;
-#ifdef KP_BLEND_AVX2
-    if (n >= 8 && HasAvx2()) i = BlendAvx2(src, dst, n);
-#endif
-#ifdef __SSE2__
-    i += BlendSse2(src + i, dst + i, n - i);
-#endif
-    for (; i < n; ++i) dst[i] = BlendPixel(src[i], dst[i]);
 }
 
 void Surface::BlitScaled(const Bitmap& bitmap, int frame, int x, int y, int w, int h) {

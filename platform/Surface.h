@@ -76,6 +76,10 @@ public:
 
     // Blends n translucent pixels (0 < alpha < 255) over dst.
     static void BlendRun(const uint32_t* src, uint32_t* dst, int n);
+    // The same, as the kernel this processor runs best, for callers blending
+    // many runs in a row.
+    using BlendFn = void (*)(const uint32_t* src, uint32_t* dst, int n);
+    static BlendFn BlendKernel();
 
     bool SavePng(const std::string& path, std::string& error) const;
     static bool SavePng(std::span<const uint32_t> pixels, int width, int height, const std::string& path,

@@ -228,10 +228,11 @@ namespace kp {
 namespace {
 
 TEST(SurfaceTest, TranslucentRunsBlendExactlyAsSinglePixelsDo) {
-    // Runs of every length around the four-pixel step, with alphas from 1 to 254.
+    // Runs of every length around the four- and eight-pixel steps and their
+    // overlapping last steps, with alphas from 1 to 254.
     uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    for (int n = 0; n <= 13; ++n) {
+    for (int n = 0; n <= 41; ++n) {
         std::vector<uint32_t> src(n), dst(n), expected(n);
         for (int i = 0; i < n; ++i) {
             const uint32_t alpha = 1 + next() % 254;
