@@ -115,37 +115,6 @@ Query ParseQuery(std::string_view raw) {
     return query;
 }
 
-ApiQuery ParseApiQuery(std::string_view raw, int defaultLimit, int maxLimit) {
-    ApiQuery query;
-    query.limit = defaultLimit;
-    if (raw.size() > kMaxQueryLength) {
-        query.error = ApiQueryError::TooLong;
-        return query;
-    }
-    if (raw.empty()) return query;
-    const auto items = SplitQuery(raw);
-    if (!items) {
-        query.error = ApiQueryError::Malformed;
-        return query;
-    }
-    if (items->size() != 1 || items->front().key != "limit") {
-        query.error = ApiQueryError::Malformed;
-        return query;
-    }
-    const Item& limit = items->front();
-    const std::string& text = limit.value;
-    int value = 0;
-    const bool digits = limit.hasValue && !text.empty() && text.size() <= 3 &&
-                        text.find_first_not_of("0123456789") == std::string::npos;
-    if (digits) value = std::stoi(text);
-    if (!digits || value < 1 || value > maxLimit) {
-        query.error = ApiQueryError::BadLimit;
-        return query;
-    }
-    query.limit = value;
-    return query;
-}
-
 std::string ParseUploadQuery(std::string_view raw) {
     if (raw.empty() || raw.size() > kMaxQueryLength) return {};
     const auto items = SplitQuery(raw);

@@ -48,18 +48,6 @@ std::optional<std::vector<QueryItem>> SplitQueryItems(std::string_view raw);
 // Short name of a kind, for the request log.
 const char* QueryKindName(QueryKind kind);
 
-// The query of /api/scores: nothing, or one "limit" of 1 to maxLimit, held
-// to the same rules as the game's queries (size, escapes, no repeats) and
-// nothing else beside it.
-enum class ApiQueryError { None, Malformed, TooLong, BadLimit };
-
-struct ApiQuery {
-    ApiQueryError error = ApiQueryError::None;
-    int limit = 0;  // as given; the caller's default when no limit was given
-};
-
-ApiQuery ParseApiQuery(std::string_view raw, int defaultLimit, int maxLimit);
-
 // The query of a replay's upload: exactly "p=TOKEN", the token of the
 // submission it proves. Empty when the query is anything else.
 std::string ParseUploadQuery(std::string_view raw);

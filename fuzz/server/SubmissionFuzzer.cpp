@@ -52,9 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As a raw query string of /cgi/version.pl.
     const kp::scores::Query query = kp::scores::ParseQuery(input);
     if (query.kind == kp::scores::QueryKind::Submission) Check(query.inf);
-    // As the query of /api/scores: whatever it takes is a limit in range.
-    const kp::scores::ApiQuery api = kp::scores::ParseApiQuery(input, 100, 100);
-    if (api.limit < 1 || api.limit > 100) abort();
     // As the query of the table page and of the filtered /api/scores.
     CheckTableQuery(input, false);
     CheckTableQuery(input, true);
