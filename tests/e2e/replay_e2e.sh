@@ -32,6 +32,10 @@ sleep 0.5
 xdotool key Return
 sleep 0.6
 xdotool key Return
+# A third, in case the window took the first before the game read keys: in
+# the game itself Enter does nothing.
+sleep 0.6
+xdotool key Return
 sleep 2.5
 alive
 xdotool keydown Right

@@ -130,14 +130,16 @@ status=$(fetch -o /dev/null -w '%{http_code}' "$https/")
 
 echo "== the game's path over plain HTTP, its replay's upload too"
 score_exchange "$plain" PLAINBOB 1234
-status=$(fetch -o /dev/null -w '%{http_code}' -H 'Content-Type: application/x-kelpmoor-replay' \
-    --data-binary "@$(dirname "$0")/../replays/controller.kpreplay" "$plain/api/replays?p=$exchange_token")
-[[ $status == 202 ]] || fail "the replay's upload over plain HTTP was answered $status"
 for path in /scores /static/header.png; do
     status=$(fetch -o /dev/null -w '%{http_code}' "$https$path")
     [[ $status == 200 ]] || fail "$path over HTTPS was answered $status"
 done
 fetch "$https/api/scores?limit=5&all=1" | grep -q '"PLAINBOB"' || fail "the row sent over plain HTTP is not in the table"
+# Its replay (of another game: the verifier will refuse it, which is not
+# what this test looks at) goes the same way.
+status=$(fetch -o /dev/null -w '%{http_code}' -H 'Content-Type: application/x-kelpmoor-replay' \
+    --data-binary "@$(dirname "$0")/../replays/controller.kpreplay" "$plain/api/replays?p=$exchange_token")
+[[ $status == 202 ]] || fail "the replay's upload over plain HTTP was answered $status"
 location=$(fetch -o /dev/null -w '%{redirect_url}' "$plain/api/scores")
 [[ $location == "https://$host/api/scores" ]] || fail "plain HTTP outside the game's path went to '$location'"
 
