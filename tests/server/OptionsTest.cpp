@@ -69,6 +69,33 @@ TEST(ServerOptions, ConnectionsThreadsAndTheAdminAddress) {
     EXPECT_TRUE(Parse({"--admin-listen=off"})->adminOff);
 }
 
+TEST(ServerOptions, TheVerifiersAndTheirLimits) {
+    const auto defaults = Parse({});
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->verifiers, 1);
+    EXPECT_FALSE(defaults->verifyOnly);
+    EXPECT_EQ(defaults->queueLimit, 1000);
+    EXPECT_EQ(defaults->verifyCpuSeconds, 10);
+    EXPECT_EQ(defaults->verifyMemoryMb, 512);
+    EXPECT_EQ(defaults->verifySeconds, 30);
+    EXPECT_EQ(defaults->verifyMaxTicks, 0);
+
+    const auto set = Parse({"--verify-only", "--verifiers=4", "--verifier", "/opt/v", "--data", "/opt/data",
+                            "--queue-limit", "50", "--verify-cpu-seconds", "2", "--verify-memory-mb=0",
+                            "--verify-seconds", "9", "--verify-max-ticks", "60000", "--static", "/opt/static"});
+    ASSERT_TRUE(set);
+    EXPECT_TRUE(set->verifyOnly);
+    EXPECT_EQ(set->verifiers, 4);
+    EXPECT_EQ(set->verifierCommand, "/opt/v");
+    EXPECT_EQ(set->dataDir, "/opt/data");
+    EXPECT_EQ(set->queueLimit, 50);
+    EXPECT_EQ(set->verifyCpuSeconds, 2);
+    EXPECT_EQ(set->verifyMemoryMb, 0);
+    EXPECT_EQ(set->verifySeconds, 9);
+    EXPECT_EQ(set->verifyMaxTicks, 60000);
+    EXPECT_EQ(set->staticDir, "/opt/static");
+}
+
 TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--port", "1"}, "unknown option: --port"},
@@ -92,6 +119,13 @@ TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
         {{"--admin-listen", "9100"}, "--admin-listen wants HOST:PORT"},
         {{"--listen", "127.0.0.1:9000", "--admin-listen", "127.0.0.1:9000"}, "must not be the public address"},
         {{"--listen", "127.0.0.1:65535"}, "give --admin-listen"},
+        {{"--verify-only=yes"}, "--verify-only takes no value"},
+        {{"--verifiers", "65"}, "--verifiers wants a whole number from 0 to 64"},
+        {{"--queue-limit", "0"}, "--queue-limit wants a whole number from 1"},
+        {{"--verify-seconds", "x"}, "--verify-seconds wants a whole number"},
+        {{"--verify-max-ticks", "1080001"}, "--verify-max-ticks wants a whole number from 0 to 1080000"},
+        {{"--data="}, "--data needs a path"},
+        {{"--verifier"}, "--verifier needs a value"},
     };
     for (const auto& [args, message] : cases) {
         std::string error;
