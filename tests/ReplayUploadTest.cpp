@@ -51,24 +51,34 @@ struct Replay {
     int32_t score;
 };
 
-// The game submits 1200 for BOB through the replay layer, which holds
-// `last` as the replay of the game just played.
+// BOB of NL at the name panel with 1200 points, sending through the replay
+// layer to a loopback service that gives `answers`.
+struct NamePanel {
+    LoopbackServer server;
+    LoopbackPlatform platform;
+    replay::ReplayPlatform layer;
+    TMainForm form;
+
+    explicit NamePanel(const std::vector<Answer>& answers, long timeoutMs = 400)
+        : server(answers), platform(server.Port(), timeoutMs), layer(platform), form(layer, DataDir()) {
+        form.Edit2.Text = "BOB";
+        form.Edit1.Text = "NL";
+        form.Score = 1200;
+    }
+};
+
+// The game submits 1200 for BOB, with `last` as the replay of the game just
+// played.
 Submitted Submit(const std::vector<Answer>& answers, const std::optional<Replay>& last, long timeoutMs = 400) {
-    LoopbackServer server(answers);
-    LoopbackPlatform platform(server.Port(), timeoutMs);
-    replay::ReplayPlatform layer(platform);
+    NamePanel panel(answers, timeoutMs);
     Submitted s;
-    layer.SetUploadReport([&](const UploadOutcome& o) { s.reported.push_back(o); });
-    if (last) layer.SetLastReplay(last->bytes, last->score);
-    TMainForm form(layer, DataDir());
-    form.Edit2.Text = "BOB";
-    form.Edit1.Text = "NL";
-    form.Score = 1200;
+    panel.layer.SetUploadReport([&](const UploadOutcome& o) { s.reported.push_back(o); });
+    if (last) panel.layer.SetLastReplay(last->bytes, last->score);
     const auto start = Clock::now();
-    form.SendScore();
+    panel.form.SendScore();
     s.tookMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-    s.requests = server.Requests();
-    s.outcome = layer.LastUpload();
+    s.requests = panel.server.Requests();
+    s.outcome = panel.layer.LastUpload();
     return s;
 }
 
@@ -167,6 +177,7 @@ TEST(ReplayUpload, TheGamesOwnRequestsAreUnchanged) {
         LoopbackPlatform platform(server.Port());
         TMainForm form(platform, DataDir());
         form.Edit2.Text = "BOB";
+        form.Edit1.Text = "NL";
         form.Score = 1200;
         form.SendScore();
         plain = server.Requests();
@@ -174,15 +185,10 @@ TEST(ReplayUpload, TheGamesOwnRequestsAreUnchanged) {
     ASSERT_EQ(plain.size(), 2u);
     for (const bool announced : {false, true}) {
         SCOPED_TRACE(announced ? "announced" : "not announced");
-        LoopbackServer server({Availability("T0k3n", announced ? kAnnounce : ""), {200, kTaken}, {202, kQueued}});
-        LoopbackPlatform platform(server.Port());
-        replay::ReplayPlatform layer(platform);
-        layer.SetLastReplay(ReplayBytes(), 1200);
-        TMainForm form(layer, DataDir());
-        form.Edit2.Text = "BOB";
-        form.Score = 1200;
-        form.SendScore();
-        const std::vector<Request> requests = server.Requests();
+        NamePanel panel({Availability("T0k3n", announced ? kAnnounce : ""), {200, kTaken}, {202, kQueued}});
+        panel.layer.SetLastReplay(ReplayBytes(), 1200);
+        panel.form.SendScore();
+        const std::vector<Request> requests = panel.server.Requests();
         ASSERT_EQ(requests.size(), announced ? 3u : 2u);
         for (size_t i = 0; i < 2; ++i) {
             EXPECT_EQ(requests[i].head, plain[i].head);
@@ -212,13 +218,9 @@ TEST(ReplayUpload, AServerThatHangsOnTheReplayCostsOnlyTheTimeOut) {
 TEST(ReplayUpload, AReplayWaitsForOneSubmissionAndNotThroughPlayback) {
     for (const bool watched : {false, true}) {
         SCOPED_TRACE(watched ? "a replay watched in between" : "two submissions");
-        LoopbackServer server({Availability(), {200, kTaken}, {202, kQueued}, Availability(), {200, kTaken}});
-        LoopbackPlatform platform(server.Port());
-        replay::ReplayPlatform layer(platform);
+        NamePanel panel({Availability(), {200, kTaken}, {202, kQueued}, Availability(), {200, kTaken}});
+        auto& [server, platform, layer, form] = panel;
         layer.SetLastReplay(ReplayBytes(), 1200);
-        TMainForm form(layer, DataDir());
-        form.Edit2.Text = "BOB";
-        form.Score = 1200;
         if (watched) {
             replay::StreamReader source("");
             layer.SetSource(&source);
