@@ -160,14 +160,25 @@ uint64_t SdlPlatform::NowMs() { return SDL_GetTicks64(); }
 // within one millisecond still differ; a replay then needs to note only the
 // milliseconds, which are mostly those of the tick.
 uint64_t SdlPlatform::HighResTicks() { return NowMs() * 1000 + ++highResNudge_; }
-void SdlPlatform::SleepMs(int ms) { if (ms > 0) SDL_Delay(static_cast<Uint32>(ms)); }
+void SdlPlatform::SleepMs(int ms) {
+    if (ms > 0) SDL_Delay(static_cast<Uint32>(ms));
+    pumped_ = false;
+}
+
+void SdlPlatform::PumpOnce() {
+    if (pumped_) return;
+    SDL_PumpEvents();
+    pumped_ = true;
+}
 
 void SdlPlatform::WaitUntil(uint64_t ms) {
     // One sleep to the next tick or timer: whatever arrives meanwhile is
     // handled just before that tick, which is the first time it could show.
-    if (!events_.empty() || SDL_PollEvent(nullptr)) return;
+    PumpOnce();
+    if (!events_.empty() || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
     const uint64_t now = NowMs();
     if (ms > now) SDL_Delay(static_cast<Uint32>(ms - now));
+    pumped_ = false;
 }
 
 WindowPlacement SdlPlatform::Centred(int width, int height) const {
@@ -572,8 +583,9 @@ void SdlPlatform::Translate(const SDL_Event& e) {
 
 std::optional<Event> SdlPlatform::NextEvent() {
     if (events_.empty()) {
+        PumpOnce();
         SDL_Event e;
-        while (events_.empty() && SDL_PollEvent(&e)) Translate(e);
+        while (events_.empty() && SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Translate(e);
     }
     if (events_.empty()) return std::nullopt;
     Event next = events_.front();
@@ -584,7 +596,7 @@ std::optional<Event> SdlPlatform::NextEvent() {
 Directions SdlPlatform::PollDirections() {
     // The keyboard only: controllers arrive as events and the game keeps
     // their state (app/GamePad).
-    SDL_PumpEvents();
+    PumpOnce();
     const Uint8* k = SDL_GetKeyboardState(nullptr);
     Directions d;
     d.up = k[SDL_SCANCODE_W] || k[SDL_SCANCODE_UP] || k[SDL_SCANCODE_KP_8];

@@ -105,6 +105,10 @@ private:
     FramePacer pacer_;
     Cursor cursor_ = Cursor::Arrow;
     std::deque<Event> events_;
+    // Asking the window system for news costs system calls; once between
+    // two sleeps is enough, since nothing new is handled before the next tick.
+    void PumpOnce();
+    bool pumped_ = false;
     std::unique_ptr<Audio> audio_;
     std::vector<void*> cursors_;
     std::string iconFile_;
