@@ -3,15 +3,21 @@
 // GameTick, drawing included.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "tools/sim/Sim.h"
 
 namespace kp {
 namespace {
 
-void BM_GameFrameLevel9(benchmark::State& state) {
+// With `restMs` > 0, the process sleeps that long between frames, as the
+// game does between two pictures at 60 a second: what a frame costs once
+// the caches have gone cold (on our test machines several times its cost
+// frame after frame).
+void GameFrameLevel9(benchmark::State& state, int restMs) {
     // Starting the program writes Config.cfg into the current directory.
     const auto old = std::filesystem::current_path();
     const auto dir = std::filesystem::temp_directory_path() / "kelpmoor-game-bench";
@@ -34,6 +40,11 @@ void BM_GameFrameLevel9(benchmark::State& state) {
             f.SpriteEngine_.MoveAll(1);
             f.GameTick();
             most = std::max(most, f.SpriteEngine_.Count());
+            if (restMs > 0) {
+                state.PauseTiming();
+                std::this_thread::sleep_for(std::chrono::milliseconds(restMs));
+                state.ResumeTiming();
+            }
         }
         state.counters["sprites"] = f.SpriteEngine_.Count();
         state.counters["most_sprites"] = most;
@@ -43,7 +54,11 @@ void BM_GameFrameLevel9(benchmark::State& state) {
     std::filesystem::current_path(old);
     std::filesystem::remove_all(dir);
 }
+void BM_GameFrameLevel9(benchmark::State& state) { GameFrameLevel9(state, 0); }
 BENCHMARK(BM_GameFrameLevel9)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_GameFrameLevel9Paced(benchmark::State& state) { GameFrameLevel9(state, 16); }
+BENCHMARK(BM_GameFrameLevel9Paced)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 }  // namespace kp
