@@ -121,10 +121,10 @@ bool TImageSprite::CoveredRows(int surfaceWidth, int& top, int& bottom) const {
     const int x = static_cast<int>(X);
     if (x > 0 || x + Width < surfaceWidth) return false;
     // The longest band of frame rows that are one opaque run from edge to edge.
-    const auto& rows = b.Runs(frame).rows;
+    const FrameRuns& frameRuns = b.Runs(frame);
     int bestTop = 0, bestLength = 0, length = 0;
     for (int r = 0; r < Height; ++r) {
-        const auto& runs = rows[static_cast<size_t>(r)];
+        const std::span<const PixelRun> runs = frameRuns.Row(r);
         const bool whole = runs.size() == 1 && runs[0].opaque && runs[0].start == 0 && runs[0].length == Width;
         length = whole ? length + 1 : 0;
         if (length > bestLength) {

@@ -40,9 +40,11 @@ void Bitmap::BuildRuns() {
     for (int f = 0; f < frames; ++f) {
         int ox, oy;
         FrameOrigin(f, ox, oy);
-        auto& rows = runs_[f].rows;
-        rows.resize(ph);
+        FrameRuns& runs = runs_[f];
+        size_t visible = 0;
+        runs.rowStart.reserve(static_cast<size_t>(ph) + 1);
         for (int y = 0; y < ph; ++y) {
+            runs.rowStart.push_back(static_cast<uint32_t>(runs.runs.size()));
             const uint32_t* row = &pixels_[static_cast<size_t>(oy + y) * width_ + ox];
             int x = 0;
             while (x < pw) {
@@ -51,8 +53,22 @@ void Bitmap::BuildRuns() {
                 const bool opaque = a == 255;
                 int end = x + 1;
                 while (end < pw && (row[end] >> 24) != 0 && ((row[end] >> 24) == 255) == opaque) ++end;
-                rows[y].push_back({static_cast<uint16_t>(x), static_cast<uint16_t>(end - x), opaque});
+                const auto source = static_cast<uint32_t>(static_cast<size_t>(oy + y) * width_ + ox + x);
+                runs.runs.push_back({source, static_cast<uint16_t>(x), static_cast<uint16_t>(end - x), opaque});
+                visible += static_cast<size_t>(end - x);
                 x = end;
+            }
+        }
+        runs.rowStart.push_back(static_cast<uint32_t>(runs.runs.size()));
+        runs.runs.shrink_to_fit();
+        // Packed only where the copy is small beside the picture it saves
+        // reading: a quarter of the frame's pixels or fewer.
+        if (visible * 4 <= static_cast<size_t>(pw) * ph) {
+            runs.packed.reserve(visible);
+            for (PixelRun& run : runs.runs) {
+                const uint32_t* first = &pixels_[run.source];
+                run.source = static_cast<uint32_t>(runs.packed.size());
+                runs.packed.insert(runs.packed.end(), first, first + run.length);
             }
         }
     }

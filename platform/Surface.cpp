@@ -64,28 +64,47 @@ void Surface::ForVisibleRows(int y, int from, int to, F&& draw) const {
 }
 
 void Surface::BlitUnscaled(const Bitmap& bitmap, int frame, int x, int y) {
-    int ox, oy;
-    bitmap.FrameOrigin(frame, ox, oy);
-    const auto& rows = bitmap.Runs(frame).rows;
+    const FrameRuns& frameRuns = bitmap.Runs(frame);
+    const uint32_t* source = bitmap.RunSource(frame);
     const int ph = bitmap.PatternHeight();
-    const uint32_t* src = bitmap.Pixels().data();
-    const int sw = bitmap.Width();
     const BlendFn blend = BlendKernel();
     auto blitRows = [&](int y0, int y1) {
         for (int fy = y0; fy < y1; ++fy) {
             uint32_t* dstRow = data_ + static_cast<size_t>(y + fy) * width_;
-            const uint32_t* srcRow = src + static_cast<size_t>(oy + fy) * sw + ox;
             // Runs lie left to right: those wholly left of the picture are
             // passed over, and the first past its right edge ends the row
             // (a tiled layer is drawn as two tiles, each half outside).
-            const std::vector<PixelRun>& runs = rows[fy];
+            const std::span<const PixelRun> runs = frameRuns.Row(fy);
+            if (fy + kRowsAhead < y1) {
+                // Memory is cold at every picture: since the last one, the
+                // pictures drawn and the frame they land on have left the
+                // caches. Asking now for the lines a row a few rows below
+                // will read and write lets their fetching overlap the
+                // drawing of the rows between. (Kept inline: a function
+                // that only prefetches counts as doing nothing, and the
+                // compiler drops the call.)
+                const uint32_t* aheadRow = data_ + static_cast<size_t>(y + fy + kRowsAhead) * width_;
+                for (const PixelRun& ahead : frameRuns.Row(fy + kRowsAhead)) {
+                    const int a = x + ahead.start, b = a + ahead.length;
+                    if (a >= width_) break;
+                    if (b <= 0) continue;
+                    const int clipA = std::max(a, 0), clipB = std::min(b, width_);
+                    const uint32_t* s = source + ahead.source + (clipA - a);
+                    for (int i = 0; i < clipB - clipA; i += 16) {
+                        __builtin_prefetch(aheadRow + clipA + i, 1);
+                        __builtin_prefetch(s + i);
+                    }
+                    __builtin_prefetch(aheadRow + clipB - 1, 1);
+                    __builtin_prefetch(s + (clipB - clipA - 1));
+                }
+            }
             auto run = runs.begin();
             while (run != runs.end() && x + run->start + run->length <= 0) ++run;
             for (; run != runs.end(); ++run) {
                 const int a = x + run->start, b = a + run->length;
                 if (a >= width_) break;
                 const int clipA = std::max(a, 0), clipB = std::min(b, width_);
-                const uint32_t* s = srcRow + (clipA - x);
+                const uint32_t* s = source + run->source + (clipA - a);
                 uint32_t* d = dstRow + clipA;
                 const int n = clipB - clipA;
                 if (run->opaque)

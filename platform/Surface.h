@@ -88,6 +88,8 @@ public:
 private:
     size_t Count() const { return static_cast<size_t>(width_) * height_; }
     void BlitUnscaled(const Bitmap& bitmap, int frame, int x, int y);
+    // How many rows ahead BlitUnscaled asks for the memory it will need.
+    static constexpr int kRowsAhead = 4;
     void BlitScaled(const Bitmap& bitmap, int frame, int x, int y, int w, int h);
     template <class F>
     void ForVisibleRows(int y, int from, int to, F&& draw) const;

@@ -1,6 +1,8 @@
 // The sprite engine's rules that the game's behaviour stands on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/ImageLibrary.h"
 #include "engine/SpriteEngine.h"
 #include "platform/Surface.h"
@@ -242,6 +244,51 @@ TEST(SurfaceTest, TranslucentRunsBlendExactlyAsSinglePixelsDo) {
         }
         Surface::BlendRun(src.data(), dst.data(), n);
         EXPECT_EQ(dst, expected) << n;
+    }
+}
+
+TEST(SurfaceTest, FramesDrawAsTheirPixelsWhereverTheyStandAndHowTheirRunsAreKept) {
+    // A sheet of three frames: a sparse one (kept packed), a dense one and an
+    // empty one, every alpha mixed in. Each lands pixel for pixel as the
+    // one-pixel formula says, however the edges of the surface cut it.
+    constexpr int kW = 37, kH = 9, kFrames = 3;
+    uint32_t seed = 777;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<uint32_t> sheet(static_cast<size_t>(kW) * kFrames * kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW * kFrames; ++x) {
+            const int frame = x / kW;
+            const uint32_t roll = next() % 100;
+            uint32_t alpha = 0;
+            if (frame == 0 && roll < 15) alpha = roll < 5 ? 255 : 1 + next() % 254;
+            if (frame == 1 && roll >= 10) alpha = roll < 50 ? 255 : 1 + next() % 254;
+            sheet[static_cast<size_t>(y) * kW * kFrames + x] = (alpha << 24) | (next() & 0xFFFFFFu);
+        }
+    const Bitmap bitmap(kW * kFrames, kH, sheet, kW, kH);
+    ASSERT_FALSE(bitmap.Runs(0).packed.empty());
+    ASSERT_TRUE(bitmap.Runs(1).packed.empty());
+
+    struct Place { int x, y; } places[] = {{3, 2}, {-20, 1}, {25, -4}, {-36, 6}, {40, 12}, {-3, -8}};
+    for (int frame = 0; frame < kFrames; ++frame) {
+        for (const Place& at : places) {
+            std::vector<uint32_t> under(48 * 16);
+            for (uint32_t& p : under) p = 0xFF000000u | (next() & 0xFFFFFFu);
+            Surface surface(48, 16);
+            surface.DrawFrame(Bitmap(48, 16, under), 0, 0, 0, 48, 16);
+            std::vector<uint32_t> expected(surface.Pixels().begin(), surface.Pixels().end());
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    const int sx = at.x + x, sy = at.y + y;
+                    if (sx < 0 || sy < 0 || sx >= 48 || sy >= 16) continue;
+                    uint32_t& d = expected[static_cast<size_t>(sy) * 48 + sx];
+                    const uint32_t src = bitmap.Pixel(frame * kW + x, y), alpha = src >> 24;
+                    if (alpha == 255) d = src;
+                    else if (alpha > 0) d = BlendPixel(src, d);
+                }
+            surface.DrawFrame(bitmap, frame, at.x, at.y, kW, kH);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), surface.Pixels().begin()))
+                << "frame " << frame << " at " << at.x << "," << at.y;
+        }
     }
 }
 
