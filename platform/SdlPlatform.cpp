@@ -167,8 +167,11 @@ void SdlPlatform::SleepMs(int ms) {
 
 void SdlPlatform::PumpOnce() {
     if (pumped_) return;
-    SDL_PumpEvents();
     pumped_ = true;
+    const uint64_t now = NowMs();
+    if (x11Quiet_ && controllers_.empty() && now - lastPumpMs_ < kMaxQuietMs && x11Quiet_->Quiet()) return;
+    SDL_PumpEvents();
+    lastPumpMs_ = now;
 }
 
 void SdlPlatform::WaitUntil(uint64_t ms) {
@@ -201,6 +204,7 @@ void SdlPlatform::ShowWindow(const std::string& caption, int clientWidth, int cl
     // switches the game to full screen; the window never gets smaller.
     SDL_SetWindowMinimumSize(window_, clientWidth, clientHeight);
     RememberNormalPlacement();
+    x11Quiet_ = std::make_unique<SdlX11Quiet>(window_);
     ReadRefreshRate();
     ChoosePresenter(Way::Gpu);
     ApplyCursor();

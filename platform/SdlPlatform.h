@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/FramePacer.h"
+#include "platform/SdlX11Quiet.h"
 #include "platform/Platform.h"
 #include "platform/TextRenderer.h"
 
@@ -107,8 +108,15 @@ private:
     std::deque<Event> events_;
     // Asking the window system for news costs system calls; once between
     // two sleeps is enough, since nothing new is handled before the next tick.
+    // On X11, a tick that finds the server quiet skips asking SDL, unless a
+    // controller is open (SDL reads those while asking) or the last time
+    // SDL was asked is kMaxQuietMs ago (for controllers plugged in, and
+    // whatever else SDL looks after there).
     void PumpOnce();
     bool pumped_ = false;
+    static constexpr uint64_t kMaxQuietMs = 100;
+    uint64_t lastPumpMs_ = 0;
+    std::unique_ptr<SdlX11Quiet> x11Quiet_;
     std::unique_ptr<Audio> audio_;
     std::vector<void*> cursors_;
     std::string iconFile_;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libx11-dev
   libfontconfig-dev fontconfig fonts-liberation2
   librsvg2-bin nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
