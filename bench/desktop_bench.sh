@@ -81,7 +81,14 @@ measure() {
     pid=$!
     local window=
     while [[ -z $window ]]; do
-        window=$(xdotool search --onlyvisible "${search[@]}" 2>/dev/null | head -n1 || true)
+        # With xev watching, nothing is searched until the window is mapped:
+        # a search started back to back with the next would take CPU from
+        # the program starting up, and its time to window would be longer.
+        if [[ -n $xev_pid && ! -s $work/mapped ]] && (($(now_ms) - start_ms < 2000)); then
+            sleep 0.01
+        else
+            window=$(xdotool search --onlyvisible "${search[@]}" 2>/dev/null | head -n1 || true)
+        fi
         kill -0 "$pid" 2>/dev/null || { echo "$name ended: $(cat "$work/$name.log")"; exit 1; }
         (($(now_ms) - start_ms < 10000)) || { echo "no $name window after 10 s"; exit 1; }
     done
