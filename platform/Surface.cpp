@@ -68,6 +68,17 @@ void Surface::BlitUnscaled(const Bitmap& bitmap, int frame, int x, int y) {
     const uint32_t* source = bitmap.RunSource(frame);
     const int ph = bitmap.PatternHeight();
     const BlendFn blend = BlendKernel();
+    // Where a run that reaches into the surface lands in a row, cut to the
+    // surface's width, and where its first pixel shown is kept.
+    struct Landing {
+        int at, n;
+        const uint32_t* pixels;
+    };
+    auto land = [&](const PixelRun& run) {
+        const int a = x + run.start;
+        const int clipA = std::max(a, 0), clipB = std::min(a + run.length, width_);
+        return Landing{clipA, clipB - clipA, source + run.source + (clipA - a)};
+    };
     auto blitRows = [&](int y0, int y1) {
         for (int fy = y0; fy < y1; ++fy) {
             uint32_t* dstRow = data_ + static_cast<size_t>(y + fy) * width_;
@@ -85,32 +96,26 @@ void Surface::BlitUnscaled(const Bitmap& bitmap, int frame, int x, int y) {
                 // compiler drops the call.)
                 const uint32_t* aheadRow = data_ + static_cast<size_t>(y + fy + kRowsAhead) * width_;
                 for (const PixelRun& ahead : frameRuns.Row(fy + kRowsAhead)) {
-                    const int a = x + ahead.start, b = a + ahead.length;
-                    if (a >= width_) break;
-                    if (b <= 0) continue;
-                    const int clipA = std::max(a, 0), clipB = std::min(b, width_);
-                    const uint32_t* s = source + ahead.source + (clipA - a);
-                    for (int i = 0; i < clipB - clipA; i += 16) {
-                        __builtin_prefetch(aheadRow + clipA + i, 1);
-                        __builtin_prefetch(s + i);
+                    if (x + ahead.start >= width_) break;
+                    if (x + ahead.start + ahead.length <= 0) continue;
+                    const Landing l = land(ahead);
+                    for (int i = 0; i < l.n; i += 16) {
+                        __builtin_prefetch(aheadRow + l.at + i, 1);
+                        __builtin_prefetch(l.pixels + i);
                     }
-                    __builtin_prefetch(aheadRow + clipB - 1, 1);
-                    __builtin_prefetch(s + (clipB - clipA - 1));
+                    __builtin_prefetch(aheadRow + l.at + l.n - 1, 1);
+                    __builtin_prefetch(l.pixels + l.n - 1);
                 }
             }
             auto run = runs.begin();
             while (run != runs.end() && x + run->start + run->length <= 0) ++run;
             for (; run != runs.end(); ++run) {
-                const int a = x + run->start, b = a + run->length;
-                if (a >= width_) break;
-                const int clipA = std::max(a, 0), clipB = std::min(b, width_);
-                const uint32_t* s = source + run->source + (clipA - a);
-                uint32_t* d = dstRow + clipA;
-                const int n = clipB - clipA;
+                if (x + run->start >= width_) break;
+                const Landing l = land(*run);
                 if (run->opaque)
-                    std::memcpy(d, s, sizeof(uint32_t) * n);
+                    std::memcpy(dstRow + l.at, l.pixels, sizeof(uint32_t) * l.n);
                 else
-                    blend(s, d, n);
+                    blend(l.pixels, dstRow + l.at, l.n);
             }
         }
     };
