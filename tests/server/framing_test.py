@@ -356,8 +356,15 @@ def run_cases(service, port):
     status, _, body = fetch(service.admin, b"/healthz")
     if status != 200 or body != b"OK\n":
         fail(f"/healthz answered {status} {body!r}")
-    status, headers, body = fetch(service.admin, b"/metrics")
-    text = body.decode()
+    # The /healthz connection is closed on our side; on a busy machine the
+    # service may not have seen it close when /metrics is answered, and
+    # would rightly count it still open. Asked again until it has.
+    for _ in range(50):
+        status, headers, body = fetch(service.admin, b"/metrics")
+        text = body.decode()
+        if re.search(r'^kelpmoor_scores_connections_open\{listener="admin"\} 1$', text, re.M):
+            break
+        time.sleep(0.05)
     for pattern in (r'^kelpmoor_scores_requests_total\{kind="submission",status="200"\} [1-9]',
                     r'^kelpmoor_scores_requests_total\{kind="other",status="431"\} [1-9]',
                     r'^kelpmoor_scores_request_duration_seconds_bucket\{kind="availability",le="\+Inf"\} [1-9]',
