@@ -17,7 +17,7 @@ const HighScoreTable DefaultHighScores = {{
 int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 TMainForm::TMainForm(Platform& platform, std::string dataDir)
-    : Timers(platform), platform_(platform), dataDir_(std::move(dataDir)) {
+    : Timers(Clock), platform_(platform), dataDir_(std::move(dataDir)) {
     MainForm = this;
     Timer1.OnTimer = [this] { Timer1Timer(); };
     Timer_Level.OnTimer = [this] { Timer_LevelTimer(); };
@@ -48,6 +48,7 @@ void TMainForm::LoadGameGraphics() { Images.LoadFromFile(DataPath("Data/Graphics
 void TMainForm::FormCreate() {
     FontName = "Arial";
     ResizePending = false;
+    Clock.Restart(platform_.ClockSeed());
     Randomize();
     platform_.SetCursor(Cursor::None);
     LoadMenuGraphics();

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "app/GameClock.h"
 #include "app/GamePad.h"
 #include "app/Random.h"
 #include "app/Timers.h"
@@ -44,6 +45,7 @@ public:
     // ---- components
     ImageList Images;
     SpriteEngine SpriteEngine_{Images};
+    GameClock Clock;
     TTimer Timer1{"Timer1", 4000};
     TTimer Timer_Level{"Timer_Level", 2000};
     TTimer Timer_Nitro{"Timer_Nitro", 1000};

@@ -5,7 +5,7 @@
 namespace kp {
 
 void RandomGenerator::Reseed(uint64_t clockTicks) {
-    uint64_t z = base_ ^ (clockTicks + 0x9E3779B97F4A7C15ull);
+    uint64_t z = clockTicks + 0x9E3779B97F4A7C15ull;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     state_ = static_cast<uint32_t>(z ^ (z >> 31));
@@ -18,6 +18,6 @@ int RandomGenerator::Next(int n) {
 }
 
 int Random(int n) { return MainForm->Rng.Next(n); }
-void Randomize() { MainForm->Rng.Reseed(MainForm->Host().HighResTicks()); }
+void Randomize() { MainForm->Rng.Reseed(MainForm->Clock.HighRes()); }
 
 }  // namespace kp

@@ -1,25 +1,21 @@
 #pragma once
 // The game's one random generator. The classic linear congruential sequence,
-// reseeded from the platform's clock where the game asks for it; under the sim
-// the clock is virtual and a seed fixes the run, so every run repeats exactly.
+// reseeded from the game's own clock where the game asks for it. That clock
+// starts from a value the platform gives each game (under the sim, from its
+// seed), so a run with a seed repeats exactly.
 #include <cstdint>
 
 namespace kp {
 
 class RandomGenerator {
 public:
-    void SetBaseSeed(uint64_t seed) { base_ = seed; state_ = static_cast<uint32_t>(seed); }
-    // New state from the base seed and a clock reading.
+    // New state from a reading of the game's fine clock.
     void Reseed(uint64_t clockTicks);
     // A whole number from 0 to n - 1; 0 when n <= 0.
     int Next(int n);
     uint32_t State() const { return state_; }
-    uint64_t BaseSeed() const { return base_; }
-    // Puts the generator back where it stood.
-    void Restore(uint64_t base, uint32_t state) { base_ = base; state_ = state; }
 
 private:
-    uint64_t base_ = 0;
     uint32_t state_ = 0;
 };
 

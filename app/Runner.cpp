@@ -1,6 +1,5 @@
 #include "app/Runner.h"
 
-#include <algorithm>
 #include <exception>
 
 namespace kp {
@@ -42,7 +41,6 @@ void Runner::Dispatch(const Event& event) {
                 } else if constexpr (std::is_same_v<T, ev::Activate>) {
                     if (!active_) {
                         active_ = true;
-                        lastTickMs_ = platform_.NowMs();
                         form_.DXTimerActivate();
                     }
                 } else if constexpr (std::is_same_v<T, ev::Deactivate>) {
@@ -58,6 +56,8 @@ void Runner::Dispatch(const Event& event) {
                     form_.Pad.Button(form_, e.button, e.down);
                 } else if constexpr (std::is_same_v<T, ev::PadAxis>) {
                     form_.Pad.Axis(e.axis, e.value);
+                } else if constexpr (std::is_same_v<T, ev::Challenge>) {
+                    form_.Clock.Mix(e.Text());
                 }
             },
             event);
@@ -73,58 +73,54 @@ void Runner::DispatchPending() {
     }
 }
 
-void Runner::FireTimersUntil(uint64_t ms, bool moveClock) {
+void Runner::MoveClock(uint64_t ms) {
+    const uint64_t target = form_.Clock.NowMs() + ms;
     while (!form_.Terminated) {
-        TTimer* due = form_.Timers.NextDue(ms);
+        TTimer* due = form_.Timers.NextDue(target);
         if (!due) break;
-        if (moveClock && due->Due() > platform_.NowMs()) platform_.WaitUntil(due->Due());
-        FireTimer(*due);
-        DispatchPending();
+        form_.Clock.MoveTo(due->Due());
+        Guard([&] { form_.Timers.Fire(*due); });
     }
-    if (moveClock && ms > platform_.NowMs()) platform_.WaitUntil(ms);
+    form_.Clock.MoveTo(target);
 }
 
-void Runner::FireTimer(TTimer& timer) {
-    if (tap_) {
-        const auto& all = form_.Timers.All();
-        tap_->BeforeTimer(static_cast<int>(std::find(all.begin(), all.end(), &timer) - all.begin()));
-    }
-    Guard([&] { form_.Timers.Fire(timer); });
-    if (tap_) tap_->AfterCall();
+void Runner::Advance(int periods) {
+    if (Ticking()) Tick(periods);
+    else Pass(periods);
 }
 
 void Runner::Tick(int elapsedTicks) {
-    if (!active_ || !form_.DXTimerEnabled || form_.Terminated) return;
+    if (!Ticking()) return;
     const int elapsed = elapsedTicks < 1 ? 1 : elapsedTicks;
     ++ticksRun_;
     if (tap_) tap_->BeforeTick(elapsed);
-    Guard([&] { form_.DXTimerTimer(elapsed); });
+    MoveClock(static_cast<uint64_t>(elapsed) * 10);
+    if (Ticking()) Guard([&] { form_.DXTimerTimer(elapsed); });
+    if (tap_) tap_->AfterCall();
+}
+
+void Runner::Pass(int periods) {
+    if (periods < 1 || form_.Terminated) return;
+    if (tap_) tap_->BeforePass(periods);
+    MoveClock(static_cast<uint64_t>(periods) * 10);
     if (tap_) tap_->AfterCall();
 }
 
 void Runner::TickIfDue() {
     const uint64_t now = platform_.NowMs();
-    if (!active_ || !form_.DXTimerEnabled) {
-        lastTickMs_ = now;
-        return;
-    }
     if (now < lastTickMs_ + 10) return;
     const uint64_t periods = (now - lastTickMs_) / 10;
     lastTickMs_ += periods * 10;
-    Tick(static_cast<int>(periods));
+    Advance(static_cast<int>(periods));
 }
 
 void Runner::Run() {
     while (!form_.Terminated) {
         DispatchPending();
-        FireTimersUntil(platform_.NowMs(), false);
         TickIfDue();
         if (form_.Terminated) break;
-        // Sleep until the next tick or timer, or until a message arrives.
-        uint64_t next = lastTickMs_ + 10;
-        if (TTimer* t = form_.Timers.NextDue(UINT64_MAX); t && t->Due() < next) next = t->Due();
-        if (!active_ || !form_.DXTimerEnabled) next = platform_.NowMs() + 10;
-        platform_.WaitUntil(next);
+        // Sleep until the next period, or until a message arrives.
+        platform_.WaitUntil(lastTickMs_ + 10);
     }
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 // Drives the main window the way the original's message loop did: window
-// messages and message timers between ticks, and the 10-ms frame tick while
-// the application is active.
+// messages between ticks, and the 10-ms frame tick while the application is
+// active. The loop also keeps the game's own clock: time reaches the game in
+// whole 10-ms periods, as a frame tick of so many periods or, while no tick
+// runs, as a stretch without one; message timers fire as that clock passes
+// their time. So a game depends only on its input and how long each tick and
+// each stretch lasted.
 #include <cstdint>
 
 #include "app/MainForm.h"
@@ -14,8 +18,8 @@ class RunnerTap {
 public:
     virtual ~RunnerTap() = default;
     virtual void BeforeEvent(const Event& event) = 0;
-    virtual void BeforeTimer(int index) = 0;  // index in the form's timer set
     virtual void BeforeTick(int elapsed) = 0;
+    virtual void BeforePass(int periods) = 0;
     virtual void AfterCall() = 0;
 };
 
@@ -33,18 +37,23 @@ public:
     void Dispatch(const Event& event);
     // Every queued message.
     void DispatchPending();
-    // Fires message timers due up to `ms`, moving a virtual clock along with them.
-    void FireTimersUntil(uint64_t ms, bool moveClock);
-    // One frame tick with the given elapsed count, if the frame timer runs.
+    // `periods` 10-ms periods pass: a frame tick of that many if the frame
+    // timer runs, otherwise a stretch without a tick.
+    void Advance(int periods);
+    // One frame tick: the game's clock moves by `elapsedTicks` periods (timers
+    // due on the way fire), then the tick runs. Only while Ticking().
     void Tick(int elapsedTicks);
-    // Runs a tick if at least 10 ms have passed since the last one.
+    // Time passes without a tick (the application inactive, the surface not
+    // initialised): the clock moves and timers fire. Only while !Ticking().
+    void Pass(int periods);
+    // Advances by the whole 10-ms periods of the platform's clock since the last step.
     void TickIfDue();
+    // The frame timer runs: time passes as ticks.
+    bool Ticking() const { return active_ && form_.DXTimerEnabled && !form_.Terminated; }
 
     void SetTap(RunnerTap* tap) { tap_ = tap; }
     // The application's activation as a replay found it, without telling the game.
     void SetActive(bool active) { active_ = active; }
-    // Fires one timer of the form's set, as the loop does when it is due.
-    void FireTimer(TTimer& timer);
 
     uint64_t LastTickMs() const { return lastTickMs_; }
     void SetLastTickMs(uint64_t ms) { lastTickMs_ = ms; }
@@ -57,6 +66,9 @@ public:
     void Guard(F&& action);
 
 private:
+    // The game's clock moves on by `ms`; each timer due on the way fires at its time.
+    void MoveClock(uint64_t ms);
+
     Platform& platform_;
     TMainForm& form_;
     RunnerTap* tap_ = nullptr;

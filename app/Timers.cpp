@@ -1,6 +1,5 @@
 #include "app/Timers.h"
 
-#include "platform/Platform.h"
 
 namespace kp {
 
@@ -12,6 +11,17 @@ void TTimer::SetEnabled(bool on) {
 void TTimer::SetInterval(int ms) {
     interval_ = ms;
     if (enabled_) due_ = (clock_ ? clock_->NowMs() : 0) + static_cast<uint64_t>(interval_);
+}
+
+uint64_t TTimer::Remaining() const {
+    if (!enabled_) return 0;
+    const uint64_t now = clock_ ? clock_->NowMs() : 0;
+    return due_ > now ? due_ - now : 0;
+}
+
+void TTimer::SetRemaining(uint64_t ms) {
+    enabled_ = true;
+    due_ = (clock_ ? clock_->NowMs() : 0) + ms;
 }
 
 void TimerSet::Add(TTimer& timer) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace kp {
+#include "app/GameClock.h"
 
-class Platform;
+namespace kp {
 
 class TTimer {
 public:
@@ -21,6 +21,10 @@ public:
     void SetEnabled(bool on);
     void SetInterval(int ms);
     uint64_t Due() const { return due_; }
+    // Milliseconds of game time until it fires; 0 when it is off.
+    uint64_t Remaining() const;
+    // Puts a running timer back where it stood: on, due in `ms`.
+    void SetRemaining(uint64_t ms);
 
     std::function<void()> OnTimer;
 
@@ -30,12 +34,12 @@ private:
     int interval_;
     bool enabled_ = false;
     uint64_t due_ = 0;
-    Platform* clock_ = nullptr;
+    const GameClock* clock_ = nullptr;
 };
 
 class TimerSet {
 public:
-    explicit TimerSet(Platform& clock) : clock_(clock) {}
+    explicit TimerSet(const GameClock& clock) : clock_(clock) {}
     void Add(TTimer& timer);
     // The timer due first at or before `upTo` (ties in the order added), or null.
     TTimer* NextDue(uint64_t upTo) const;
@@ -44,7 +48,7 @@ public:
     const std::vector<TTimer*>& All() const { return timers_; }
 
 private:
-    Platform& clock_;
+    const GameClock& clock_;
     std::vector<TTimer*> timers_;
 };
 

@@ -13,7 +13,9 @@
 #include "app/MainForm.h"
 #include "app/Runner.h"
 #include "platform/SdlPlatform.h"
+#include "replay/OnlineLayer.h"
 #include "replay/Recorder.h"
+#include "replay/ScoreHosts.h"
 #include "replay/ReplayStore.h"
 #include "replay/Viewer.h"
 #include "scores/OnlineScores.h"
@@ -64,18 +66,31 @@ int main(int argc, char** argv) {
         kp::SdlPlatform platform(std::move(audio));
         platform.SetIconFile(dataDir + "/Data/kelpmoor-raid.png");
         if (!replayFile.empty()) return kp::replay::WatchReplay(platform, dataDir, replayFile, std::cerr);
-        // Every game is recorded through this layer and kept beside Config.cfg.
-        kp::replay::ReplayPlatform layer(platform);
+        // The score service's challenge, end report and replay upload go
+        // through this layer; every game is recorded through the one above it
+        // and kept beside Config.cfg.
+        kp::replay::OnlineLayer online(platform, kp::replay::OnlineLayer::Requests::InBackground);
+        kp::replay::ReplayPlatform layer(online);
         kp::TMainForm form(layer, dataDir);
         form.StartFullScreen = options.fullScreen;
         kp::Runner runner(layer, form);
-        kp::replay::Recorder recorder(form, layer, dataDir, [&layer](kp::replay::ReplayFile&& file) {
+        kp::replay::Recorder recorder(form, layer, dataDir, [&online](kp::replay::ReplayFile&& file) {
             std::string error, bytes;
             if (kp::replay::ReplayStore().Save(file, error, &bytes).empty())
                 std::cerr << "kelpmoor-raid: the replay of this game is lost: " << error << "\n";
-            if (!bytes.empty()) layer.SetLastReplay(std::move(bytes), file.end.score);
+            if (!bytes.empty()) online.SetLastReplay(std::move(bytes), file.end.score);
         });
-        layer.SetUploadReport([](const kp::replay::UploadOutcome& outcome) {
+        // A service is asked for challenges only when the player chose it:
+        // named at start, or sent a score before. Never for the build's name alone.
+        const kp::replay::ScoreHosts usedHosts;
+        const std::string origin = kp::replay::UrlOrigin(kp::ScoreAvailabilityUrl());
+        if (!options.scoreHost.empty() || usedHosts.Has(origin)) online.SetChallengeOrigin(origin);
+        online.SetAcceptedWatch([usedHosts](const std::string& accepted) { usedHosts.Add(accepted); });
+        online.SetScoreSource([&form] { return form.Score; });
+        recorder.SetGameWatch([&online] { online.GameStarted(); },
+                              [&online](const kp::replay::ReplayFile& file) { online.GameEnded(file); });
+        layer.SetPlayingWatch([&online] { online.ForgetReplay(); });
+        online.SetUploadReport([](const kp::replay::UploadOutcome& outcome) {
             if (outcome.Sent())
                 std::cerr << "kelpmoor-raid: replay sent for verification\n";
             else

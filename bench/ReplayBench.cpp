@@ -55,7 +55,7 @@ void BM_GameTickRecorded(benchmark::State& state) {
         Runner runner(layer, form);
         replay::Recorder recorder(form, layer, KP_TEST_DATA_DIR, [](replay::ReplayFile&&) {});
         if (state.range(0) == 1) runner.SetTap(&recorder);
-        form.Rng.SetBaseSeed(9);
+        host.SetSeed(9);
         runner.Start();
         runner.Dispatch(ev::KeyDown{vk::Return, {}});
         runner.Dispatch(ev::KeyDown{vk::Return, {}});
@@ -67,9 +67,6 @@ void BM_GameTickRecorded(benchmark::State& state) {
         for (int i = 0; i < kTicks; ++i) {
             if (form.ShieldSeconds >= 4) form.ShieldSeconds = 0;
             form.ShieldOn = true;
-            const uint64_t target = runner.LastTickMs() + 10;
-            runner.FireTimersUntil(target, true);
-            runner.SetLastTickMs(target);
             runner.Tick(1);
         }
         state.PauseTiming();

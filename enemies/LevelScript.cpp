@@ -19,6 +19,10 @@ constexpr Rgb kBlack{0, 0, 0};
 }  // namespace
 
 void TMainForm::StartGame() {
+    // Each game's randomness starts from a clock of its own, so that nothing
+    // from before the game (how long the menus took) steers its draws.
+    Clock.Restart(Host().ClockSeed());
+    Randomize();
     for (int i = 0; i < SpriteEngine_.Count(); ++i) SpriteEngine_.At(i)->Kill();
     Host().SetCursor(Cursor::None);
     TypeDelay = 0;

@@ -17,6 +17,13 @@ HeadlessPlatform::HeadlessPlatform(std::unique_ptr<Audio> audio)
     surface_.SetTextRenderer(&text_);
 }
 
+uint64_t HeadlessPlatform::ClockSeed() {
+    uint64_t z = seed_ * 0x9E3779B97F4A7C15ull + ++seeds_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
 void HeadlessPlatform::ShowWindow(const std::string& caption, int clientWidth, int clientHeight) {
     caption_ = caption;
     shown_ = true;

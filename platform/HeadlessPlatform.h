@@ -19,7 +19,9 @@ public:
     explicit HeadlessPlatform(std::unique_ptr<Audio> audio = nullptr);
 
     uint64_t NowMs() override { return nowMs_; }
-    uint64_t HighResTicks() override { return nowMs_ * 1000 + ++highResNudge_; }
+    // Start values follow from the seed, so a seeded run repeats exactly.
+    uint64_t ClockSeed() override;
+    void SetSeed(uint64_t seed) { seed_ = seed; seeds_ = 0; }
     void SleepMs(int ms) override { nowMs_ += static_cast<uint64_t>(ms > 0 ? ms : 0); }
     void WaitUntil(uint64_t ms) override { if (ms > nowMs_) nowMs_ = ms; }
 
@@ -98,7 +100,8 @@ public:
     static constexpr int kHangTimeoutMs = 5000;
 
 private:
-    uint64_t nowMs_ = 0, highResNudge_ = 0;
+    uint64_t nowMs_ = 0;
+    uint64_t seed_ = 1, seeds_ = 0;
     bool shown_ = false, canDraw_ = true, fullScreen_ = false;
     std::string caption_, title_;
     TextRenderer text_;

@@ -46,9 +46,24 @@ struct Resize {};
 struct Quit {};                              // the process is told to end
 struct PadButton { kp::PadButton button; bool down; };
 struct PadAxis { kp::PadAxis axis; int value; };  // -32768..32767; triggers 0..32767
+// A score service's challenge for the game in progress arrived; it is folded
+// into the game's clock (docs/replay-upload.md).
+// Held in place, so that events stay plain values.
+struct Challenge {
+    static constexpr size_t kMaxText = 64;
+    char bytes[kMaxText] = {};
+    uint8_t length = 0;
+    static Challenge Of(std::string_view text) {
+        Challenge c;
+        c.length = static_cast<uint8_t>(text.size() < kMaxText ? text.size() : kMaxText);
+        for (size_t i = 0; i < c.length; ++i) c.bytes[i] = text[i];
+        return c;
+    }
+    std::string_view Text() const { return std::string_view(bytes, length); }
+};
 }  // namespace ev
 using Event = std::variant<ev::KeyDown, ev::MouseMove, ev::MouseDown, ev::Close, ev::Activate, ev::Deactivate,
-                           ev::Resize, ev::Quit, ev::PadButton, ev::PadAxis>;
+                           ev::Resize, ev::Quit, ev::PadButton, ev::PadAxis, ev::Challenge>;
 
 struct WindowPlacement {
     int x = 0, y = 0, width = 0, height = 0;
@@ -99,9 +114,11 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // Clock: milliseconds since start, and a finer counter for reseeding.
+    // Clock: milliseconds since start (the message loop's, never the game's:
+    // the game keeps a clock of its own that the loop moves).
     virtual uint64_t NowMs() = 0;
-    virtual uint64_t HighResTicks() = 0;
+    // A start value for a game's own clock, from the system's random source.
+    virtual uint64_t ClockSeed() = 0;
     virtual void SleepMs(int ms) = 0;
     // Waits until `ms` (platform time) or the next event, whichever comes first.
     virtual void WaitUntil(uint64_t ms) = 0;

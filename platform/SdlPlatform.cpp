@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <spawn.h>
+#include <sys/random.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -156,10 +157,12 @@ void SdlPlatform::CloseController(int instanceId) {
 }
 
 uint64_t SdlPlatform::NowMs() { return SDL_GetTicks64(); }
-// The milliseconds of the clock with a count of the reads made, so reseeds
-// within one millisecond still differ; a replay then needs to note only the
-// milliseconds, which are mostly those of the tick.
-uint64_t SdlPlatform::HighResTicks() { return NowMs() * 1000 + ++highResNudge_; }
+uint64_t SdlPlatform::ClockSeed() {
+    uint64_t v = 0;
+    // The system's random source; should it fail, the clock still differs from game to game.
+    if (getrandom(&v, sizeof v, 0) != static_cast<ssize_t>(sizeof v)) v = SDL_GetPerformanceCounter() * 0x9E3779B97F4A7C15ull;
+    return v;
+}
 void SdlPlatform::SleepMs(int ms) {
     if (ms > 0) SDL_Delay(static_cast<Uint32>(ms));
     pumped_ = false;

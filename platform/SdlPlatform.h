@@ -27,7 +27,7 @@ public:
     ~SdlPlatform() override;
 
     uint64_t NowMs() override;
-    uint64_t HighResTicks() override;
+    uint64_t ClockSeed() override;
     void SleepMs(int ms) override;
     void WaitUntil(uint64_t ms) override;
 
@@ -120,7 +120,6 @@ private:
     std::unique_ptr<Audio> audio_;
     std::vector<void*> cursors_;
     std::string iconFile_;
-    uint64_t highResNudge_ = 0;
 };
 
 }  // namespace kp

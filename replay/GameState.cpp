@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <climits>
+#include <string_view>
 #include <cstdint>
 
 #include "app/StateFields.h"
@@ -74,7 +75,8 @@ NamedValues TakeValues(const TMainForm& form) {
     out.emplace_back("Edit1", form.Edit1.Text);
     out.emplace_back("Edit2", form.Edit2.Text);
     for (const TTimer* t : form.Timers.All())
-        out.emplace_back("timer:" + t->Name(), std::string(t->Enabled() ? "1," : "0,") + std::to_string(t->Interval()));
+        out.emplace_back("timer:" + t->Name(), std::string(t->Enabled() ? "1," : "0,") + std::to_string(t->Interval()) +
+                                                   "," + std::to_string(t->Remaining()));
     for (int i = 0; i < kPadButtonCount; ++i)
         out.emplace_back(std::string("pad:") + PadButtonName(static_cast<PadButton>(i)),
                          form.Pad.IsDown(static_cast<PadButton>(i)) ? "1" : "0");
@@ -109,9 +111,13 @@ void PutValues(TMainForm& form, const NamedValues& values) {
             for (TTimer* t : form.Timers.All())
                 if ("timer:" + t->Name() == name) timer = t;
             const size_t comma = value.find(',');
-            if (!timer || comma == std::string::npos) throw ReplayError("the start state holds an unknown timer " + name);
-            timer->SetInterval(ParseSmall(value.substr(comma + 1), 0, 1 << 30, name));
-            timer->SetEnabled(ParseSmall(value.substr(0, comma), 0, 1, name) == 1);
+            const size_t second = comma == std::string::npos ? comma : value.find(',', comma + 1);
+            if (!timer || second == std::string::npos) throw ReplayError("the start state holds an unknown timer " + name);
+            const int interval = ParseSmall(value.substr(comma + 1, second - comma - 1), 0, 1 << 30, name);
+            const int remaining = ParseSmall(value.substr(second + 1), 0, interval, name);
+            timer->SetEnabled(false);
+            timer->SetInterval(interval);
+            if (ParseSmall(value.substr(0, comma), 0, 1, name) == 1) timer->SetRemaining(static_cast<uint64_t>(remaining));
             continue;
         }
         if (name.starts_with("pad:")) {
@@ -160,14 +166,122 @@ void PutValues(TMainForm& form, const NamedValues& values) {
     }
 }
 
+namespace {
+
+bool IsNameText(const std::string& v) {
+    if (v.size() > 10) return false;
+    for (const char c : v) {
+        const auto b = static_cast<unsigned char>(c);
+        const bool ok = (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b >= 0xC0;
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool IsWhole(const std::string& v, int64_t lo, int64_t hi) {
+    int64_t n = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    return ec == std::errc() && p == v.data() + v.size() && n >= lo && n <= hi;
+}
+
+bool IsFlag(const std::string& v) { return v == "0" || v == "1" || v == "true" || v == "false"; }
+
+// A high-score row as the game writes it: a score, a comma, a name.
+bool IsHighScoreRow(const std::string& v) {
+    const size_t comma = v.find(',');
+    return comma != std::string::npos && IsWhole(v.substr(0, comma), 0, INT32_MAX) && IsNameText(v.substr(comma + 1));
+}
+
+// The screen timer may still run from the splash or the game-over screen
+// when a game starts: on, with one of its two intervals and no more left.
+bool IsScreenTimer(const std::string& v) {
+    for (const char* interval : {"4000", "5000"}) {
+        const std::string off = std::string("0,") + interval + ",0";
+        if (v == off) return true;
+        const std::string on = std::string("1,") + interval + ",";
+        if (v.starts_with(on) && IsWhole(v.substr(on.size()), 0, std::stoi(interval))) return true;
+    }
+    return false;
+}
+
+struct Surrounding {
+    const char* name;  // a name, or a prefix ending in ':'
+    bool (*valid)(const std::string& value);
+};
+
+// The player's own surroundings at a game's start: settings, the table, the
+// name and country, where the pointer and the controller stood, what the
+// menus left behind. A verifier takes these from the replay, each checked
+// against what a real game can hold; everything else it computes.
+const Surrounding kSurroundings[] = {
+    {"GameFullScreen", IsFlag},
+    {"SurfaceFullScreen", IsFlag},
+    {"FullScreenOnFile", [](const std::string& v) { return v.empty() || IsFlag(v); }},
+    {"GameSound", IsFlag},
+    {"GameMusic", IsFlag},
+    {"Country", IsNameText},
+    {"PlayerName", IsNameText},
+    {"Edit1", IsNameText},
+    {"Edit2", IsNameText},
+    {"CountryWidth", [](const std::string& v) { return IsWhole(v, 0, 800); }},
+    {"high:", IsHighScoreRow},
+    {"MouseX", [](const std::string& v) { return IsWhole(v, 0, 799); }},
+    {"MouseY", [](const std::string& v) { return IsWhole(v, 0, 599); }},
+    {"Keys", [](const std::string& v) { return IsWhole(v, 0, 15); }},
+    {"pad:", [](const std::string& v) { return IsWhole(v, -32768, 32767); }},
+    {"HelpPage", [](const std::string& v) { return IsWhole(v, 1, 3); }},
+    {"HoverSoundArmed", IsFlag},
+    {"AboutLogoShown", IsFlag},
+    {"ResizePending", IsFlag},
+    {"RestartMenuMusic", IsFlag},
+    {"timer:Timer1", IsScreenTimer},
+};
+
+const Surrounding* FindSurrounding(const std::string& name) {
+    for (const Surrounding& s : kSurroundings) {
+        const std::string_view n = s.name;
+        if (n.ends_with(':') ? name.starts_with(n) : name == n) return &s;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool IsSurrounding(const std::string& name) { return FindSurrounding(name) != nullptr; }
+
+void PutSurroundings(TMainForm& form, const NamedValues& values) {
+    NamedValues taken;
+    for (const auto& [name, value] : values) {
+        const Surrounding* s = FindSurrounding(name);
+        if (!s) continue;
+        if (!s->valid(value)) throw ReplayError("the start state holds a value no game can have for " + name);
+        taken.emplace_back(name, value);
+    }
+    PutValues(form, taken);
+}
+
+std::string StartDifference(const TMainForm& form, const NamedValues& recorded) {
+    const NamedValues actual = TakeValues(form);
+    if (actual.size() != recorded.size()) return "the start state holds other values than a game starts with";
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (actual[i].first != recorded[i].first) return "the start state holds other values than a game starts with";
+        if (actual[i].second != recorded[i].second)
+            return "the start value " + actual[i].first + " is " + recorded[i].second + ", not the " +
+                   actual[i].second + " a game starts with";
+    }
+    return {};
+}
+
 uint64_t StateHash(const TMainForm& form) {
     Hasher h;
     for (const auto& [name, value] : TakeValues(form)) {
         h.Str(name);
         h.Str(value);
     }
-    h.U64(form.Rng.BaseSeed());
     h.U64(form.Rng.State());
+    h.U64(form.Clock.StartValue());
+    h.U64(form.Clock.ElapsedMs());
+    h.U64(form.Clock.Reads());
     const SpriteEngine& e = form.SpriteEngine_;
     h.U64(static_cast<uint64_t>(e.Count()));
     SpriteFields extra;

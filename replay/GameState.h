@@ -20,6 +20,16 @@ NamedValues TakeValues(const TMainForm& form);
 // cannot parse.
 void PutValues(TMainForm& form, const NamedValues& values);
 
+// The player's own surroundings among the values (settings, the table, the
+// pointer...): is `name` one of them?
+bool IsSurrounding(const std::string& name);
+// Sets the surroundings among `values`; throws ReplayError naming one that no
+// real game can hold.
+void PutSurroundings(TMainForm& form, const NamedValues& values);
+// After a game started as a fresh one does, why its values are not the
+// recorded ones (the first that differs, by name); empty when they are.
+std::string StartDifference(const TMainForm& form, const NamedValues& recorded);
+
 // Hash of the values above, the generator and every sprite. Leaves out what
 // belongs to the viewer's desktop (full screen, the music's position).
 uint64_t StateHash(const TMainForm& form);

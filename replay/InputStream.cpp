@@ -19,18 +19,20 @@ bool SamePlacement(const WindowPlacement& a, const WindowPlacement& b) {
 // A stream longer than this many predicted reads in one run is not one we wrote.
 constexpr uint64_t kMaxRun = 1u << 30;
 constexpr int64_t kMaxCoordinate = 1 << 20;
+// No stretch of time is longer than the longest game a replay may hold.
+constexpr uint64_t kMaxPeriods = 3 * 60 * 60 * 100;
 
 }  // namespace
 
-void Prediction::TickPassed(int elapsed) {
-    const uint64_t ms = static_cast<uint64_t>(elapsed) * 10;
-    if (now) *now += ms;
-    if (highRes) *highRes += ms * 1000;
+bool SameRead(const ReadValue& a, const ReadValue& b) {
+    if (a.index() != b.index()) return false;
+    if (const auto* d = std::get_if<Directions>(&a)) return DirectionBits(*d) == DirectionBits(std::get<Directions>(b));
+    if (const auto* p = std::get_if<WindowPlacement>(&a)) return SamePlacement(*p, std::get<WindowPlacement>(b));
+    if (const auto* f = std::get_if<bool>(&a)) return *f == std::get<bool>(b);
+    return std::get<uint64_t>(a) == std::get<uint64_t>(b);
 }
 
 // ---- writer
-
-void StreamWriter::PutOp(Op op) { bytes_.push_back(static_cast<char>(op)); }
 
 void StreamWriter::PutVarint(uint64_t v) {
     while (v >= 0x80) {
@@ -51,24 +53,35 @@ void StreamWriter::Flush() {
     same_ = 0;
 }
 
+void StreamWriter::FlushPass() {
+    if (pass_ == 0) return;
+    PutOp(Op::Pass);
+    PutVarint(pass_);
+    pass_ = 0;
+}
+
+void StreamWriter::Predicted() {
+    FlushPass();
+    ++same_;
+}
+
 const std::string& StreamWriter::Bytes() {
+    FlushPass();
     Flush();
     return bytes_;
 }
 
 void StreamWriter::WriteCall(const Call& call) {
     Flush();
-    switch (call.kind) {
-        case Call::Tick:
-            PutOp(Op::Tick);
-            PutVarint(static_cast<uint64_t>(call.value));
-            prediction_.TickPassed(call.value);
-            return;
-        case Call::Timer:
-            PutOp(Op::Timer);
-            PutVarint(static_cast<uint64_t>(call.value));
-            return;
-        case Call::Event: break;
+    if (call.kind == Call::Pass) {
+        pass_ += static_cast<uint64_t>(call.value);
+        return;
+    }
+    FlushPass();
+    if (call.kind == Call::Tick) {
+        PutOp(Op::Tick);
+        PutVarint(static_cast<uint64_t>(call.value));
+        return;
     }
     std::visit(
         [&](const auto& e) {
@@ -104,66 +117,36 @@ void StreamWriter::WriteCall(const Call& call) {
                 PutOp(Op::PadAxis);
                 PutVarint(static_cast<uint64_t>(e.axis));
                 PutSigned(e.value);
+            } else if constexpr (std::is_same_v<T, ev::Challenge>) {
+                PutOp(Op::Challenge);
+                const std::string_view text = e.Text().substr(0, kMaxChallengeText);
+                PutVarint(text.size());
+                bytes_.append(text);
             }
         },
         call.event);
 }
 
-void StreamWriter::ReadNow(uint64_t v) {
-    if (prediction_.now == v) return Predicted();
+void StreamWriter::Read(ReadKind kind, const ReadValue& v) {
+    std::optional<ReadValue>& predicted = predicted_[static_cast<int>(kind)];
+    if (predicted && SameRead(*predicted, v)) return Predicted();
+    FlushPass();
     Flush();
-    PutOp(Op::Now);
-    PutSigned(static_cast<int64_t>(v - prediction_.now.value_or(0)));
-    prediction_.now = v;
-}
-
-void StreamWriter::ReadHighRes(uint64_t v) {
-    // The fine clock counts reads within a millisecond; what is left to tell
-    // is how many milliseconds it moved beyond the prediction.
-    if (prediction_.highRes) {
-        const uint64_t expected = *prediction_.highRes + 1;
-        prediction_.highRes = v;
-        if (v == expected) return Predicted();
-        const int64_t off = static_cast<int64_t>(v - expected);
-        if (off % 1000 == 0) {
-            Flush();
-            PutOp(Op::HighRes);
-            PutSigned(off / 1000);
-            return;
-        }
+    bytes_.push_back(static_cast<char>(SpecOf(kind).op));
+    if (const auto* d = std::get_if<Directions>(&v)) {
+        PutVarint(DirectionBits(*d));
+    } else if (const auto* p = std::get_if<WindowPlacement>(&v)) {
+        PutSigned(p->x);
+        PutSigned(p->y);
+        PutSigned(p->width);
+        PutSigned(p->height);
+        PutVarint(p->maximized ? 1 : 0);
+    } else if (const auto* f = std::get_if<bool>(&v)) {
+        PutVarint(*f ? 1 : 0);
+    } else {
+        PutVarint(std::get<uint64_t>(v));
     }
-    Flush();
-    PutOp(Op::HighResRaw);
-    PutVarint(v);
-    prediction_.highRes = v;
-}
-
-void StreamWriter::ReadDirections(Directions d) {
-    if (prediction_.directions && DirectionBits(*prediction_.directions) == DirectionBits(d)) return Predicted();
-    Flush();
-    PutOp(Op::Directions);
-    PutVarint(DirectionBits(d));
-    prediction_.directions = d;
-}
-
-void StreamWriter::ReadFlag(Op op, std::optional<bool>& predicted, bool v) {
-    if (predicted == v) return Predicted();
-    Flush();
-    PutOp(op);
-    PutVarint(v ? 1 : 0);
     predicted = v;
-}
-
-void StreamWriter::ReadPlacement(const WindowPlacement& p) {
-    if (prediction_.placement && SamePlacement(*prediction_.placement, p)) return Predicted();
-    Flush();
-    PutOp(Op::Placement);
-    PutSigned(p.x);
-    PutSigned(p.y);
-    PutSigned(p.width);
-    PutSigned(p.height);
-    PutVarint(p.maximized ? 1 : 0);
-    prediction_.placement = p;
 }
 
 // ---- reader
@@ -207,14 +190,10 @@ Call StreamReader::NextCall() {
     };
     switch (op) {
         case Op::Tick:
-            call.kind = Call::Tick;
-            call.value = unsignedInt(100000, "tick length");
-            if (call.value < 1) throw ReplayError("the input stream holds an impossible tick length");
-            prediction_.TickPassed(call.value);
-            break;
-        case Op::Timer:
-            call.kind = Call::Timer;
-            call.value = unsignedInt(63, "timer");
+        case Op::Pass:
+            call.kind = op == Op::Tick ? Call::Tick : Call::Pass;
+            call.value = unsignedInt(kMaxPeriods, "length of time");
+            if (call.value < 1) throw ReplayError("the input stream holds an impossible length of time");
             break;
         case Op::Key: {
             const int vk = unsignedInt(255, "key code");
@@ -252,6 +231,14 @@ Call StreamReader::NextCall() {
             call.event = ev::PadAxis{static_cast<PadAxis>(axis), value};
             break;
         }
+        case Op::Challenge: {
+            const uint64_t n = GetVarint();
+            if (n > kMaxChallengeText) throw ReplayError("the input stream holds a challenge too long to be one");
+            if (n > data_.size() - pos_) throw ReplayError("the input stream ends inside a record");
+            call.event = ev::Challenge::Of(data_.substr(pos_, n));
+            pos_ += n;
+            break;
+        }
         default:
             throw ReplayError("the input stream holds a read where a call should stand (record " +
                               std::to_string(static_cast<int>(op)) + " at byte " + std::to_string(pos_ - 1) + ")");
@@ -270,85 +257,49 @@ bool StreamReader::TakePredicted() {
     return true;
 }
 
-void StreamReader::Expect(Op op, const char* what) {
-    if (pos_ >= data_.size())
-        throw ReplayError(std::string("the game read ") + what + " after the end of the input stream");
-    const auto found = static_cast<Op>(data_[pos_]);
-    if (found != op)
-        throw ReplayError(std::string("the game read ") + what + " where the replay holds record " +
-                          std::to_string(static_cast<int>(found)) + " (byte " + std::to_string(pos_) + ")");
-    ++pos_;
-}
-
-uint64_t StreamReader::ReadNow() {
+ReadValue StreamReader::Read(ReadKind kind) {
+    const ReadSpec& spec = SpecOf(kind);
+    std::optional<ReadValue>& predicted = predicted_[static_cast<int>(kind)];
     if (TakePredicted()) {
-        if (!prediction_.now) throw ReplayError("the input stream predicts a clock it never gave");
-        return *prediction_.now;
-    }
-    Expect(Op::Now, "the clock");
-    prediction_.now = prediction_.now.value_or(0) + static_cast<uint64_t>(GetSigned());
-    return *prediction_.now;
-}
-
-uint64_t StreamReader::ReadHighRes() {
-    if (TakePredicted()) {
-        if (!prediction_.highRes) throw ReplayError("the input stream predicts a fine clock it never gave");
-        return ++*prediction_.highRes;
-    }
-    if (pos_ < data_.size() && static_cast<Op>(data_[pos_]) == Op::HighResRaw) {
-        ++pos_;
-        prediction_.highRes = GetVarint();
-        return *prediction_.highRes;
-    }
-    Expect(Op::HighRes, "the fine clock");
-    if (!prediction_.highRes) throw ReplayError("the input stream moves a fine clock it never gave");
-    const int64_t ms = GetSigned();
-    if (ms < -(int64_t{1} << 40) || ms > (int64_t{1} << 40))
-        throw ReplayError("the input stream holds an impossible fine clock step");
-    prediction_.highRes = *prediction_.highRes + 1 + static_cast<uint64_t>(ms * 1000);
-    return *prediction_.highRes;
-}
-
-Directions StreamReader::ReadDirections() {
-    if (TakePredicted()) {
-        if (!prediction_.directions) throw ReplayError("the input stream predicts directions it never gave");
-        return *prediction_.directions;
-    }
-    Expect(Op::Directions, "the directions");
-    const uint64_t bits = GetVarint();
-    if (bits > 15) throw ReplayError("the input stream holds impossible directions");
-    prediction_.directions = BitsDirections(static_cast<uint8_t>(bits));
-    return *prediction_.directions;
-}
-
-bool StreamReader::ReadFlag(Op op, std::optional<bool>& predicted, const char* what) {
-    if (TakePredicted()) {
-        if (!predicted) throw ReplayError(std::string("the input stream predicts ") + what + " it never gave");
+        if (!predicted) throw ReplayError(std::string("the input stream predicts ") + spec.what + " it never gave");
         return *predicted;
     }
-    Expect(op, what);
-    const uint64_t v = GetVarint();
-    if (v > 1) throw ReplayError(std::string("the input stream holds an impossible value for ") + what);
-    predicted = v == 1;
-    return *predicted;
-}
-
-WindowPlacement StreamReader::ReadPlacement() {
-    if (TakePredicted()) {
-        if (!prediction_.placement) throw ReplayError("the input stream predicts a window placement it never gave");
-        return *prediction_.placement;
+    if (pos_ >= data_.size())
+        throw ReplayError(std::string("the game read ") + spec.what + " after the end of the input stream");
+    const auto found = static_cast<uint8_t>(data_[pos_]);
+    if (found != spec.op)
+        throw ReplayError(std::string("the game read ") + spec.what + " where the replay holds record " +
+                          std::to_string(found) + " (byte " + std::to_string(pos_) + ")");
+    ++pos_;
+    auto impossible = [&] { return ReplayError(std::string("the input stream holds an impossible value for ") + spec.what); };
+    switch (spec.type) {
+        case 0: {
+            const uint64_t v = GetVarint();
+            if (v > 1) throw impossible();
+            predicted = v == 1;
+            break;
+        }
+        case 1: {
+            const uint64_t bits = GetVarint();
+            if (bits > 15) throw impossible();
+            predicted = BitsDirections(static_cast<uint8_t>(bits));
+            break;
+        }
+        case 2: {
+            WindowPlacement p;
+            p.x = GetInt(-kMaxCoordinate, kMaxCoordinate, "window position");
+            p.y = GetInt(-kMaxCoordinate, kMaxCoordinate, "window position");
+            p.width = GetInt(0, kMaxCoordinate, "window size");
+            p.height = GetInt(0, kMaxCoordinate, "window size");
+            const uint64_t m = GetVarint();
+            if (m > 1) throw impossible();
+            p.maximized = m == 1;
+            predicted = p;
+            break;
+        }
+        default: predicted = GetVarint(); break;
     }
-    Expect(Op::Placement, "the window placement");
-    WindowPlacement p;
-    p.x = GetInt(-kMaxCoordinate, kMaxCoordinate, "window position");
-    p.y = GetInt(-kMaxCoordinate, kMaxCoordinate, "window position");
-    p.width = GetInt(0, kMaxCoordinate, "window size");
-    p.height = GetInt(0, kMaxCoordinate, "window size");
-    const uint64_t m = GetVarint();
-    if (m > 1) throw ReplayError("the input stream holds an impossible window state");
-    p.maximized = m == 1;
-    prediction_.placement = p;
-    return p;
+    return *predicted;
 }
 
 }  // namespace kp::replay

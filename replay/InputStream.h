@@ -1,11 +1,13 @@
 #pragma once
 // The input stream of a replay: what the game took from the platform during
-// a game, in the order it took it. Calls into the game (a tick, a window
-// message, a timer) and the values the game read while handling them (the
-// clock, the polled directions...) share one byte stream. Every read has a
-// prediction (the clock has not moved, the directions are as before...); a
-// run of reads that match it costs one record, so an ordinary tick is a few
-// bytes before compression.
+// a game, in the order it took it. Calls into the game (a tick and how long
+// it lasted, a stretch without ticks, a window message) and the values the
+// game read while handling them (the polled directions, the window's
+// state...) share one byte stream. Every read is predicted to be as the last
+// of its kind; a run of reads that match costs one record, so an ordinary
+// tick is a few bytes before compression. Nothing the game computes (its
+// clock, its timers, its random draws) is in it.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -13,6 +15,7 @@
 #include <string_view>
 
 #include "platform/Platform.h"
+#include "replay/PlatformReads.h"
 
 namespace kp::replay {
 
@@ -22,10 +25,10 @@ public:
 };
 
 // Record kinds, one byte each; the numbers are part of the file format.
+// Retired numbers, never reused: 3 (a timer's firing), 20 to 22 (clock reads).
 enum class Op : uint8_t {
     Same = 1,        // n: the next n reads are as predicted
-    Tick = 2,        // elapsed ticks
-    Timer = 3,       // index of the timer that fired
+    Tick = 2,        // a frame tick: its length in 10-ms periods
     Key = 4,         // vk, modifier bits
     MouseMove = 5,   // x, y
     MouseDown = 6,   // button, x, y
@@ -36,62 +39,44 @@ enum class Op : uint8_t {
     Quit = 11,
     PadButton = 12,  // button, down
     PadAxis = 13,    // axis, value
-    Now = 20,        // clock read: signed change from the last one
-    HighRes = 21,    // fine clock read: whole milliseconds past the prediction
-    HighResRaw = 22, // fine clock read: the value itself
-    Directions = 23, // polled directions, four bits
-    CanDraw = 24,
-    Maximized = 25,
-    FullScreen = 26,
-    Placement = 27,  // x, y, width, height, maximized
-};
-
-// What reads are expected to return next; the writer and the reader keep the
-// same one, so a read that matches costs nothing.
-struct Prediction {
-    std::optional<uint64_t> now;
-    std::optional<uint64_t> highRes;
-    std::optional<Directions> directions;
-    std::optional<bool> canDraw, maximized, fullScreen;
-    std::optional<WindowPlacement> placement;
-
-    // A tick of `elapsed` periods: the fine clock is expected that much later.
-    void TickPassed(int elapsed);
+    Pass = 14,       // time without a tick: its length in 10-ms periods
+    Challenge = 15,  // a score service's challenge arrived: its text
+    // Reads: one kind per entry of kPlatformReads (23 to 28).
 };
 
 // A call into the game, as the stream holds it.
 struct Call {
-    enum Kind { Tick, Timer, Event } kind = Tick;
-    int value = 0;  // elapsed ticks, or the timer's index
+    enum Kind { Tick, Pass, Event } kind = Tick;
+    int value = 0;  // the tick's or the stretch's length in 10-ms periods
     kp::Event event;
 };
+
+// The longest challenge text a stream may hold.
+inline constexpr size_t kMaxChallengeText = ev::Challenge::kMaxText;
 
 class StreamWriter {
 public:
     void WriteCall(const Call& call);
-    void ReadNow(uint64_t v);
-    void ReadHighRes(uint64_t v);
-    void ReadDirections(Directions d);
-    void ReadCanDraw(bool v) { ReadFlag(Op::CanDraw, prediction_.canDraw, v); }
-    void ReadMaximized(bool v) { ReadFlag(Op::Maximized, prediction_.maximized, v); }
-    void ReadFullScreen(bool v) { ReadFlag(Op::FullScreen, prediction_.fullScreen, v); }
-    void ReadPlacement(const WindowPlacement& p);
+    void Read(ReadKind kind, const ReadValue& value);
 
-    // The bytes so far, with any pending run of predicted reads closed.
+    // The bytes so far, with any pending run closed.
     const std::string& Bytes();
     size_t Size() const { return bytes_.size(); }
 
 private:
-    void ReadFlag(Op op, std::optional<bool>& predicted, bool v);
-    void Predicted() { ++same_; }
+    void Predicted();
     void Flush();
-    void PutOp(Op op);
+    void FlushPass();
+    void PutOp(Op op) { bytes_.push_back(static_cast<char>(op)); }
     void PutVarint(uint64_t v);
     void PutSigned(int64_t v);
 
     std::string bytes_;
     uint64_t same_ = 0;
-    Prediction prediction_;
+    // Stretches without ticks that follow each other are one: the clock and
+    // its timers come out the same either way.
+    uint64_t pass_ = 0;
+    std::array<std::optional<ReadValue>, kReadKinds> predicted_;
 };
 
 // Reads a stream back. Every fault of the bytes (a record cut short, an
@@ -104,23 +89,13 @@ public:
     bool AtEnd() const { return same_ == 0 && pos_ >= data_.size(); }
     // The next call; throws when reads of an earlier call are left over.
     Call NextCall();
-
-    uint64_t ReadNow();
-    uint64_t ReadHighRes();
-    Directions ReadDirections();
-    bool ReadCanDraw() { return ReadFlag(Op::CanDraw, prediction_.canDraw, "the window's drawing state"); }
-    bool ReadMaximized() { return ReadFlag(Op::Maximized, prediction_.maximized, "the window's maximized state"); }
-    bool ReadFullScreen() { return ReadFlag(Op::FullScreen, prediction_.fullScreen, "the full-screen state"); }
-    WindowPlacement ReadPlacement();
+    ReadValue Read(ReadKind kind);
 
     size_t Offset() const { return pos_; }
 
 private:
     // True when the next read is a predicted one (consumes it).
     bool TakePredicted();
-    // The explicit record the game's read must find next.
-    void Expect(Op op, const char* what);
-    bool ReadFlag(Op op, std::optional<bool>& predicted, const char* what);
     uint8_t GetByte();
     uint64_t GetVarint();
     int64_t GetSigned();
@@ -129,7 +104,7 @@ private:
     std::string_view data_;
     size_t pos_ = 0;
     uint64_t same_ = 0;
-    Prediction prediction_;
+    std::array<std::optional<ReadValue>, kReadKinds> predicted_;
 };
 
 }  // namespace kp::replay

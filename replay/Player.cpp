@@ -1,6 +1,7 @@
 #include "replay/Player.h"
 
 #include "replay/GameState.h"
+#include "replay/ServiceProtocol.h"
 
 namespace kp::replay {
 
@@ -24,8 +25,11 @@ Player::~Player() {
     layer_.ClearFailure();
 }
 
-void Player::Fail(const std::string& why) {
-    if (failure_.empty()) failure_ = why;
+void Player::Fail(Fault fault, const std::string& why) {
+    if (failure_.empty()) {
+        failure_ = why;
+        fault_ = fault;
+    }
     done_ = true;
     layer_.SetSource(nullptr);
 }
@@ -35,24 +39,30 @@ bool Player::Begin() {
     try {
         // Any screen but the game's is left the same way as the menu is.
         if (form_.Screen != 2) form_.GotoScreen(2);
-        form_.Rng.Restore(file_.start.rngBase, file_.start.rngState);
+        PutSurroundings(form_, file_.start.fields);
         layer_.ClearFailure();
         layer_.SetSource(&reader_);
         form_.GotoScreen(3);
         layer_.SetSource(nullptr);
         if (!layer_.Failure().empty()) {
-            Fail("the game started otherwise than recorded: " + layer_.Failure());
+            Fail(Fault::Desync, "the game started otherwise than recorded: " + layer_.Failure());
             return false;
         }
-        PutValues(form_, file_.start.fields);
         // A start state off the game screen would play menus, which may write settings.
         if (form_.Screen != 3 || form_.Terminated) {
-            Fail("the replay's start state is not a game in progress");
+            Fail(Fault::Start, "the replay's start state is not a game in progress");
+            return false;
+        }
+        if (const std::string diff = StartDifference(form_, file_.start.fields); !diff.empty()) {
+            Fail(Fault::Start, diff);
             return false;
         }
         runner_.SetActive(file_.start.active);
+    } catch (const ReplayError& e) {
+        Fail(Fault::Start, e.what());
+        return false;
     } catch (const std::exception& e) {
-        Fail(e.what());
+        Fail(Fault::Desync, e.what());
         return false;
     }
     layer_.SetSource(&reader_);
@@ -72,6 +82,36 @@ std::optional<int> Player::NextTickElapsed() const {
     return std::nullopt;
 }
 
+bool Player::TimeIsPlausible(const Call& call) {
+    const std::string at = " (tick " + std::to_string(ticks_) + ")";
+    switch (call.kind) {
+        case Call::Tick:
+            if (!runner_.Ticking()) return Fail(Fault::Time, "the replay ticks a game that does not run" + at), false;
+            if (call.value > kMaxTickPeriods)
+                return Fail(Fault::Time, "a tick of " + std::to_string(call.value * 10) + " ms is no machine running the game" + at), false;
+            if (call.value > 1 && ++lateTicks_ > kLateTicksAllowed + ticks_ / 10 * kLateTicksPerTen)
+                return Fail(Fault::Time, "more late ticks than a busy machine makes (" + std::to_string(lateTicks_) + ")" + at), false;
+            return true;
+        case Call::Pass:
+            if (runner_.Ticking()) return Fail(Fault::Time, "the replay lets time pass without ticks while the game runs" + at), false;
+            return true;
+        case Call::Event:
+            if (std::holds_alternative<ev::Deactivate>(call.event) && ++focusLosses_ > kMaxFocusLosses)
+                return Fail(Fault::Time, "the game lost the focus more than " + std::to_string(kMaxFocusLosses) + " times" + at), false;
+            if (const auto* c = std::get_if<ev::Challenge>(&call.event)) {
+                if (challenge_) return Fail(Fault::Challenge, "the replay takes a second challenge" + at), false;
+                if (ticks_ > protocol::kChallengeTicksMax)
+                    return Fail(Fault::Challenge, "the challenge came later than " + std::to_string(protocol::kChallengeTicksMax) + " ticks into the game" + at), false;
+                if (!protocol::IsChallengeText(c->Text())) return Fail(Fault::Challenge, "the replay holds a malformed challenge"), false;
+                challenge_ = std::string(c->Text());
+                challengeTick_ = ticks_;
+                challengeMs_ = gameMs_;
+            }
+            return true;
+    }
+    return true;
+}
+
 bool Player::Step() {
     if (done_) return false;
     MainForm = &form_;
@@ -79,39 +119,43 @@ bool Player::Step() {
     try {
         call = reader_.NextCall();
     } catch (const ReplayError& e) {
-        Fail(e.what());
+        Fail(Fault::Desync, e.what());
         return false;
     }
+    if (!TimeIsPlausible(call)) return false;
     switch (call.kind) {
-        case Call::Tick: {
-            const uint64_t before = runner_.TicksRun();
+        case Call::Tick:
             runner_.Tick(call.value);
-            if (runner_.TicksRun() == before) return Fail("the replay ticks a game that does not run"), false;
             ++ticks_;
-            gameMs_ += static_cast<uint64_t>(call.value) * 10;
-            if (ticks_ > kMaxTicks) return Fail("the replay runs past the longest game a replay may hold"), false;
             break;
-        }
-        case Call::Timer: {
-            const auto& all = form_.Timers.All();
-            if (call.value >= static_cast<int>(all.size())) return Fail("the replay fires a timer the game lacks"), false;
-            runner_.FireTimer(*all[static_cast<size_t>(call.value)]);
+        case Call::Pass:
+            runner_.Pass(call.value);
+            passedMs_ += static_cast<uint64_t>(call.value) * 10;
             break;
-        }
         case Call::Event: runner_.Dispatch(call.event); break;
     }
-    if (!layer_.Failure().empty()) return Fail("the game went otherwise than recorded: " + layer_.Failure()), false;
+    if (call.kind != Call::Event) {
+        gameMs_ += static_cast<uint64_t>(call.value) * 10;
+        if (ticks_ > kMaxTicks || gameMs_ > kMaxGameMs)
+            return Fail(Fault::Limits, "the replay runs past the longest game a replay may hold"), false;
+    }
+    if (!layer_.Failure().empty()) return Fail(Fault::Desync, "the game went otherwise than recorded: " + layer_.Failure()), false;
     if (call.kind == Call::Tick && ticks_ % kCheckpointTicks == 0) {
         const uint32_t n = ticks_ / kCheckpointTicks;
         const bool recorded = n <= file_.end.checkpoints.size();
-        if (!firstDiff_ && (!recorded || file_.end.checkpoints[n - 1] != StateHash(form_))) firstDiff_ = n;
+        if (!recorded || file_.end.checkpoints[n - 1] != StateHash(form_)) {
+            firstDiff_ = n;
+            return Fail(Fault::Desync, "the game drifted from the recording at checkpoint " + std::to_string(n) +
+                                           " (tick " + std::to_string(n * kCheckpointTicks) + ")"),
+                   false;
+        }
     }
     const bool left = form_.Screen != 3 || form_.Terminated;
     if (reader_.AtEnd()) {
         Finish();
         return false;
     }
-    if (left) return Fail("the replay goes on after its game ended"), false;
+    if (left) return Fail(Fault::Desync, "the replay goes on after its game ended"), false;
     return true;
 }
 

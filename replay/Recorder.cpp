@@ -22,8 +22,8 @@ void Recorder::Detach() {
 
 void Recorder::BeforeCall(const Call& call) {
     inCall_ = true;
-    callIsTick_ = call.kind == Call::Tick;
-    callElapsed_ = call.value;
+    callKind_ = call.kind;
+    callPeriods_ = call.value;
     if (recording_) {
         writer_.WriteCall(call);
         return;
@@ -31,8 +31,6 @@ void Recorder::BeforeCall(const Call& call) {
     // Perhaps this call starts a game: note where things stood, and begin a
     // stream for the reads it makes once it is on the game screen.
     screenBefore_ = form_.Screen;
-    rngBaseBefore_ = form_.Rng.BaseSeed();
-    rngStateBefore_ = form_.Rng.State();
     activeBefore_ = active_;
     writer_ = StreamWriter();
 }
@@ -46,9 +44,9 @@ void Recorder::BeforeEvent(const Event& event) {
     BeforeCall(c);
 }
 
-void Recorder::BeforeTimer(int index) { BeforeCall(Call{Call::Timer, index, {}}); }
-
 void Recorder::BeforeTick(int elapsed) { BeforeCall(Call{Call::Tick, elapsed, {}}); }
+
+void Recorder::BeforePass(int periods) { BeforeCall(Call{Call::Pass, periods, {}}); }
 
 void Recorder::AfterCall() {
     if (!inCall_) return;
@@ -58,15 +56,14 @@ void Recorder::AfterCall() {
         recording_ = true;
         altered_ = false;
         file_ = ReplayFile();
-        file_.start.rngBase = rngBaseBefore_;
-        file_.start.rngState = rngStateBefore_;
         file_.start.active = activeBefore_;
         file_.start.fields = TakeValues(form_);
+        if (started_) started_();
         return;
     }
-    if (callIsTick_) {
+    if (callKind_ != Call::Event) file_.end.gameMs += static_cast<uint64_t>(callPeriods_) * 10;
+    if (callKind_ == Call::Tick) {
         ++file_.end.ticks;
-        file_.end.gameMs += static_cast<uint64_t>(callElapsed_) * 10;
         if (file_.end.ticks % kCheckpointTicks == 0) file_.end.checkpoints.push_back(StateHash(form_));
         // A game longer than any replay may be is not kept.
         if (file_.end.ticks >= kMaxTicks) {
@@ -89,6 +86,7 @@ void Recorder::Finish() {
     file_.end.endHash = StateHash(form_);
     file_.stream = writer_.Bytes();
     writer_ = StreamWriter();
+    if (ended_) ended_(file_);
     if (finished_) finished_(std::move(file_));
     file_ = ReplayFile();
 }

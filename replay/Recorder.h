@@ -29,20 +29,23 @@ public:
     // Stops listening; a game in progress is dropped.
     void Detach();
 
+    // Told as a game starts being recorded, and as its record closes (with
+    // the file, before it goes to `finished`).
+    void SetGameWatch(std::function<void()> started, std::function<void(const ReplayFile&)> ended) {
+        started_ = std::move(started);
+        ended_ = std::move(ended);
+    }
+
     // RunnerTap
     void BeforeEvent(const Event& event) override;
-    void BeforeTimer(int index) override;
     void BeforeTick(int elapsed) override;
+    void BeforePass(int periods) override;
     void AfterCall() override;
 
     // ReadSink
-    void Now(uint64_t v) override { if (Wanted()) writer_.ReadNow(v); }
-    void HighRes(uint64_t v) override { if (Wanted()) writer_.ReadHighRes(v); }
-    void PolledDirections(Directions d) override { if (Wanted()) writer_.ReadDirections(d); }
-    void CanDraw(bool v) override { if (Wanted()) writer_.ReadCanDraw(v); }
-    void Maximized(bool v) override { if (Wanted()) writer_.ReadMaximized(v); }
-    void FullScreen(bool v) override { if (Wanted()) writer_.ReadFullScreen(v); }
-    void Placement(const WindowPlacement& p) override { if (Wanted()) writer_.ReadPlacement(p); }
+    void Took(ReadKind kind, const ReadValue& value) override {
+        if (Wanted()) writer_.Read(kind, value);
+    }
 
 private:
     void BeforeCall(const Call& call);
@@ -56,14 +59,15 @@ private:
     std::string dataDir_;
     Finished finished_;
 
+    std::function<void()> started_;
+    std::function<void(const ReplayFile&)> ended_;
+
     bool inCall_ = false;
-    bool callIsTick_ = false;
-    int callElapsed_ = 0;
+    Call::Kind callKind_ = Call::Tick;
+    int callPeriods_ = 0;
     bool recording_ = false;
     bool altered_ = false;
     uint8_t screenBefore_ = 0;
-    uint64_t rngBaseBefore_ = 0;
-    uint32_t rngStateBefore_ = 0;
     bool activeBefore_ = true;
     bool active_ = true;
 

@@ -63,8 +63,6 @@ private:
 
 std::string EncodePayload(const ReplayFile& r) {
     Out p;
-    p.U64(r.start.rngBase);
-    p.U32(r.start.rngState);
     p.U8(r.start.active ? 1 : 0);
     p.U32(static_cast<uint32_t>(r.start.fields.size()));
     for (const auto& [name, value] : r.start.fields) {
@@ -77,8 +75,6 @@ std::string EncodePayload(const ReplayFile& r) {
 
 void DecodePayload(std::string_view bytes, ReplayFile& r) {
     In p(bytes, "start state");
-    r.start.rngBase = p.U64();
-    r.start.rngState = p.U32();
     const uint8_t active = p.U8();
     if (active > 1) throw ReplayError("the start state is damaged");
     r.start.active = active == 1;

@@ -10,21 +10,24 @@
 #include <vector>
 
 #include "replay/InputStream.h"
+#include "replay/ServiceProtocol.h"
 
 namespace kp::replay {
 
 inline constexpr char kMagic[8] = {'K', 'P', 'R', 'E', 'P', 'L', 'A', 'Y'};
-inline constexpr uint16_t kFormatVersion = 1;
+inline constexpr uint16_t kFormatVersion = 2;
 // Bumped with every change to the game's rules or to what the start state
 // holds: replays of other rules are refused by name, never replayed wrongly.
-inline constexpr uint32_t kRulesVersion = 1;
+inline constexpr uint32_t kRulesVersion = 2;
 // A state hash every this many ticks.
 inline constexpr uint32_t kCheckpointTicks = 500;
 
 // Limits the reader holds every file to.
-inline constexpr size_t kMaxFileBytes = 256 * 1024;
+inline constexpr size_t kMaxFileBytes = protocol::kMaxReplayBytes;
 inline constexpr size_t kMaxStreamBytes = 16 * 1024 * 1024;
 inline constexpr uint32_t kMaxTicks = 3 * 60 * 60 * 100;  // three hours of play
+// The longest a game may last, time without ticks included.
+inline constexpr uint64_t kMaxGameMs = 4ull * 60 * 60 * 1000;
 inline constexpr size_t kMaxStartFields = 256;
 
 inline constexpr const char* kFileExtension = ".kpreplay";
@@ -35,10 +38,10 @@ enum Flags : uint16_t {
 };
 
 struct StartState {
-    uint64_t rngBase = 0;
-    uint32_t rngState = 0;
     bool active = true;
     // The game's named values right after it started, as text (name, value).
+    // A verifier takes only the player's surroundings from them and computes
+    // the rest; any that differs from what it computes refuses the replay.
     std::vector<std::pair<std::string, std::string>> fields;
 };
 
@@ -46,7 +49,7 @@ struct EndState {
     int32_t score = 0;
     int32_t level = 0;
     uint32_t ticks = 0;       // frame ticks run
-    uint64_t gameMs = 0;      // their elapsed periods, in milliseconds
+    uint64_t gameMs = 0;      // the game's time: its ticks' and stretches' periods, in milliseconds
     uint64_t endHash = 0;
     std::vector<uint64_t> checkpoints;  // after tick kCheckpointTicks, 2 * kCheckpointTicks, ...
 };

@@ -19,63 +19,40 @@ private:
 
 }  // namespace
 
-template <class T, class Live, class Replayed>
-T ReplayPlatform::Read(Live live, Replayed replayed) const {
+template <class T, class Live>
+T ReplayPlatform::Read(ReadKind kind, Live live) const {
     if (source_ && failure_.empty()) {
         try {
-            return replayed(*source_);
+            return std::get<T>(source_->Read(kind));
         } catch (const ReplayError& e) {
             failure_ = e.what();
         }
     }
-    return live();
-}
-
-uint64_t ReplayPlatform::NowMs() {
-    const uint64_t v = Read<uint64_t>([&] { return inner_.NowMs(); }, [](StreamReader& s) { return s.ReadNow(); });
-    if (sink_ && !source_) sink_->Now(v);
+    const T v = live();
+    if (sink_ && !source_) sink_->Took(kind, v);
     return v;
 }
 
-uint64_t ReplayPlatform::HighResTicks() {
-    const uint64_t v =
-        Read<uint64_t>([&] { return inner_.HighResTicks(); }, [](StreamReader& s) { return s.ReadHighRes(); });
-    if (sink_ && !source_) sink_->HighRes(v);
-    return v;
+uint64_t ReplayPlatform::ClockSeed() {
+    return Read<uint64_t>(ReadKind::ClockSeed, [&] { return inner_.ClockSeed(); });
 }
 
-bool ReplayPlatform::CanDraw() {
-    const bool v = Read<bool>([&] { return inner_.CanDraw(); }, [](StreamReader& s) { return s.ReadCanDraw(); });
-    if (sink_ && !source_) sink_->CanDraw(v);
-    return v;
-}
+bool ReplayPlatform::CanDraw() { return Read<bool>(ReadKind::CanDraw, [&] { return inner_.CanDraw(); }); }
 
 bool ReplayPlatform::IsFullScreen() const {
-    const bool v =
-        Read<bool>([&] { return inner_.IsFullScreen(); }, [](StreamReader& s) { return s.ReadFullScreen(); });
-    if (sink_ && !source_) sink_->FullScreen(v);
-    return v;
+    return Read<bool>(ReadKind::FullScreen, [&] { return inner_.IsFullScreen(); });
 }
 
 WindowPlacement ReplayPlatform::Placement() const {
-    const WindowPlacement v = Read<WindowPlacement>([&] { return inner_.Placement(); },
-                                                    [](StreamReader& s) { return s.ReadPlacement(); });
-    if (sink_ && !source_) sink_->Placement(v);
-    return v;
+    return Read<WindowPlacement>(ReadKind::Placement, [&] { return inner_.Placement(); });
 }
 
 bool ReplayPlatform::IsMaximized() const {
-    const bool v =
-        Read<bool>([&] { return inner_.IsMaximized(); }, [](StreamReader& s) { return s.ReadMaximized(); });
-    if (sink_ && !source_) sink_->Maximized(v);
-    return v;
+    return Read<bool>(ReadKind::Maximized, [&] { return inner_.IsMaximized(); });
 }
 
 Directions ReplayPlatform::PollDirections() {
-    const Directions v = Read<Directions>([&] { return inner_.PollDirections(); },
-                                          [](StreamReader& s) { return s.ReadDirections(); });
-    if (sink_ && !source_) sink_->PolledDirections(v);
-    return v;
+    return Read<Directions>(ReadKind::Directions, [&] { return inner_.PollDirections(); });
 }
 
 void ReplayPlatform::Flip() {
@@ -90,7 +67,7 @@ void ReplayPlatform::WarpPointer(int x, int y) {
 
 std::unique_ptr<HttpSession> ReplayPlatform::OpenHttpSession() {
     if (source_) return std::make_unique<OfflineSession>();
-    return std::make_unique<UploadingSession>(inner_.OpenHttpSession(), uploads_);
+    return inner_.OpenHttpSession();
 }
 
 void ReplayPlatform::OpenUrl(const std::string& url) {

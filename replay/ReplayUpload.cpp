@@ -1,10 +1,9 @@
 #include "replay/ReplayUpload.h"
 
-#include <charconv>
 #include <utility>
 
 #include "replay/ReplayFile.h"
-#include "scores/Base32Text.h"
+#include "replay/ServiceProtocol.h"
 #include "scores/OnlineScores.h"
 
 namespace kp::replay {
@@ -47,27 +46,11 @@ std::string PercentEncoded(std::string_view text) {
     return out;
 }
 
-std::optional<int32_t> SubmittedScore(std::string_view submissionUrl) {
-    const size_t at = submissionUrl.find("&inf=");
-    if (at == std::string_view::npos) return std::nullopt;
-    const std::string data = Base32TextDecode(submissionUrl.substr(at + 5));
-    // The name comes before the score and holds what the player typed, so
-    // the field is taken where a number and the key follow it.
-    static constexpr std::string_view kField = "|score=";
-    for (size_t from = 0;; ++from) {
-        from = data.find(kField, from);
-        if (from == std::string::npos) return std::nullopt;
-        const char* first = data.data() + from + kField.size();
-        const char* last = data.data() + data.size();
-        int32_t score = 0;
-        const auto [end, ec] = std::from_chars(first, last, score);
-        if (ec == std::errc() && std::string_view(end, static_cast<size_t>(last - end)).starts_with("|key="))
-            return score;
-    }
-}
-
-std::string ReplayUploadUrl(std::string_view availabilityUrl, std::string_view token) {
-    return UrlOrigin(availabilityUrl) + kReplayUploadPath + "?p=" + PercentEncoded(token);
+std::string ReplayUploadUrl(std::string_view availabilityUrl, std::string_view token,
+                            const std::optional<std::string>& challenge) {
+    std::string url = UrlOrigin(availabilityUrl) + protocol::kReplayUploadPath + "?p=" + PercentEncoded(token);
+    if (challenge) url += "&c=" + PercentEncoded(*challenge);
+    return url;
 }
 
 HttpResult UploadingSession::Get(const std::string& url) {
@@ -75,20 +58,22 @@ HttpResult UploadingSession::Get(const std::string& url) {
     if (url == ScoreAvailabilityUrl()) {
         // Only a reply the game goes on with counts, and the token is the
         // very field the game puts into its submission.
-        announced_ = SaidOk(reply) && reply.Header(kReplaysHeader) == kReplaysProtocol;
+        announced_ = SaidOk(reply) && reply.Header(protocol::kReplaysHeader) == protocol::kReplaysProtocol;
         token_ = announced_ ? ReplyFifthField(reply.body) : std::string();
-        uploadUrl_ = announced_ ? ReplayUploadUrl(url, token_) : std::string();
+        origin_ = url;
     } else if (url.starts_with(ScoreSubmissionUrl(""))) {
-        AfterSubmission(url, reply);
+        if (SaidOk(reply) && book_.accepted) book_.accepted(UrlOrigin(url));
+        AfterSubmission(reply);
     }
     return reply;
 }
 
-void UploadingSession::AfterSubmission(const std::string& url, const HttpResult& reply) {
+void UploadingSession::AfterSubmission(const HttpResult& reply) {
     // A replay waits for the one submission after its game, whatever becomes
     // of it.
     std::optional<std::string> replay = std::exchange(book_.replay, std::nullopt);
     const int32_t score = book_.score;
+    const std::optional<std::string> challenge = std::exchange(book_.challenge, std::nullopt);
     if (!std::exchange(announced_, false)) return;
 
     UploadOutcome outcome;
@@ -96,7 +81,7 @@ void UploadingSession::AfterSubmission(const std::string& url, const HttpResult&
         outcome.error = "the score was not accepted";
     } else if (!replay) {
         outcome.error = "no replay of this game";
-    } else if (SubmittedScore(url) != score) {
+    } else if (!book_.gameScore || book_.gameScore() != score) {
         outcome.error = "the replay is of another score";
     } else if (replay->size() > kMaxFileBytes) {
         outcome.error = "the replay is larger than " + std::to_string(kMaxFileBytes / 1024) + " KiB";
@@ -104,9 +89,9 @@ void UploadingSession::AfterSubmission(const std::string& url, const HttpResult&
         outcome.error = "the service gave no token";
     } else {
         outcome.attempted = true;
-        outcome.url = uploadUrl_;
+        outcome.url = ReplayUploadUrl(origin_, token_, challenge);
         outcome.bytes = replay->size();
-        const HttpResult sent = inner_->Post(uploadUrl_, *replay, kReplayContentType);
+        const HttpResult sent = inner_->Post(outcome.url, *replay, protocol::kReplayMediaType);
         outcome.status = sent.status;
         if (!sent.ok)
             outcome.error = sent.status >= 400 ? "the service refused it (HTTP " + std::to_string(sent.status) + ")"

@@ -1,7 +1,7 @@
 #pragma once
 // Sends the replay of the game just played to a score service that verifies
 // replays, right after that service accepted the game's score. The game
-// knows nothing of it: the replay layer wraps the HTTP session the game opens
+// knows nothing of it: the online layer wraps the HTTP session the game opens
 // for a submission, watches its two requests go by unchanged, and posts the
 // replay through the same session once the score was taken. The exchange is
 // described in docs/replay-upload.md.
@@ -16,13 +16,6 @@
 
 namespace kp::replay {
 
-// The availability reply's header by which a service says it verifies
-// replays, and the one version of this exchange the game speaks.
-inline constexpr const char* kReplaysHeader = "Kelpmoor-Replays";
-inline constexpr const char* kReplaysProtocol = "1";
-inline constexpr const char* kReplayContentType = "application/x-kelpmoor-replay";
-inline constexpr const char* kReplayUploadPath = "/api/replays";
-
 // How the last upload that was due went.
 struct UploadOutcome {
     bool attempted = false;  // the replay went out
@@ -33,24 +26,29 @@ struct UploadOutcome {
     bool Sent() const { return attempted && error.empty(); }
 };
 
-// What the replay layer keeps for the next submission: the replay of the last
-// finished game until a submission has had its chance to send it, and how the
-// last upload went.
+// What the online layer keeps for the next submission: the replay of the last
+// finished game (its score and the challenge it took) until a submission has
+// had its chance to send it, and how the last upload went.
 struct UploadBook {
     std::optional<std::string> replay;
     int32_t score = 0;
+    std::optional<std::string> challenge;
     std::optional<UploadOutcome> last;
     std::function<void(const UploadOutcome&)> report;
+    // The game's score as a submission goes out.
+    std::function<int32_t()> gameScore;
+    // Told the origin of a service that accepted a score.
+    std::function<void(const std::string&)> accepted;
 };
 
 // "http://HOST[:PORT]" of a URL; empty when it has no scheme and host.
 std::string UrlOrigin(std::string_view url);
 // Every byte but letters, digits and -._~ as %XX.
 std::string PercentEncoded(std::string_view text);
-// The score a submission URL carries in its inf, or none.
-std::optional<int32_t> SubmittedScore(std::string_view submissionUrl);
-// Where a replay goes for the service that answered at `availabilityUrl`.
-std::string ReplayUploadUrl(std::string_view availabilityUrl, std::string_view token);
+// Where a replay goes for the service that answered at `availabilityUrl`,
+// with the challenge its game took, if any.
+std::string ReplayUploadUrl(std::string_view availabilityUrl, std::string_view token,
+                            const std::optional<std::string>& challenge = std::nullopt);
 
 // Passes every request on as it is, and after an accepted submission to a
 // service that announced it verifies replays, posts the waiting replay.
@@ -64,12 +62,12 @@ public:
     }
 
 private:
-    void AfterSubmission(const std::string& url, const HttpResult& reply);
+    void AfterSubmission(const HttpResult& reply);
 
     std::unique_ptr<HttpSession> inner_;
     UploadBook& book_;
     bool announced_ = false;
-    std::string token_, uploadUrl_;
+    std::string token_, origin_;
 };
 
 }  // namespace kp::replay

@@ -117,24 +117,41 @@ Verdict Verify(std::string_view bytes, const VerifyOptions& options) {
     v.level = form.Level;
     v.ticks = player.Ticks();
     v.hash = player.Done() && player.Failure().empty() ? player.EndHash() : StateHash(form);
+    v.gameMs = player.GameMs();
+    v.passedMs = player.PassedMs();
+    v.lateTicks = player.LateTicks();
+    v.focusLosses = player.FocusLosses();
+    v.ended = player.Failure().empty() && form.Screen != 3 && !form.Terminated;
+    v.challenge = player.Challenge();
+    v.challengeTick = player.ChallengeTick();
+    v.challengeMs = player.ChallengeMs();
     v.firstDiff = player.FirstDiff();
     if (player.Ticks() > options.maxTicks)
         return Refuse(v, Verdict::Refusal::Limits, "the replay runs past " + std::to_string(options.maxTicks) + " ticks");
     if (!player.Failure().empty()) {
-        if (!v.firstDiff) v.firstDiff = player.Ticks() / kCheckpointTicks + 1;
-        return Refuse(v, Verdict::Refusal::Desync, player.Failure());
+        using F = Player::Fault;
+        const F fault = player.FailureKind();
+        if (fault == F::Desync && !v.firstDiff) v.firstDiff = player.Ticks() / kCheckpointTicks + 1;
+        const Verdict::Refusal r = fault == F::Start       ? Verdict::Refusal::Start
+                                   : fault == F::Time      ? Verdict::Refusal::Time
+                                   : fault == F::Challenge ? Verdict::Refusal::Challenge
+                                   : fault == F::Limits    ? Verdict::Refusal::Limits
+                                                           : Verdict::Refusal::Desync;
+        return Refuse(v, r, player.Failure());
     }
-    if (v.firstDiff)
-        return Refuse(v, Verdict::Refusal::Desync, "the game drifted from the recording at checkpoint " +
-                                                       std::to_string(*v.firstDiff) + " (tick " +
-                                                       std::to_string(*v.firstDiff * kCheckpointTicks) + ")");
-    if (v.ticks != f.end.ticks || v.hash != f.end.endHash) {
+    if (v.hash != f.end.endHash) {
         v.firstDiff = static_cast<uint32_t>(f.end.checkpoints.size()) + 1;
         return Refuse(v, Verdict::Refusal::Desync, "the game ended otherwise than recorded");
     }
+    if (v.ticks != f.end.ticks || v.gameMs != f.end.gameMs)
+        return Refuse(v, Verdict::Refusal::Header, "the replay's header says " + std::to_string(f.end.ticks) + " ticks in " +
+                                                       std::to_string(f.end.gameMs) + " ms; the game ran " +
+                                                       std::to_string(v.ticks) + " ticks in " + std::to_string(v.gameMs) + " ms");
     if (v.score != f.end.score || v.level != f.end.level)
         return Refuse(v, Verdict::Refusal::Score, "the replay reaches " + std::to_string(v.score) + " points, not the " +
                                                       std::to_string(f.end.score) + " it claims");
+    if (options.requireEnd && !v.ended)
+        return Refuse(v, Verdict::Refusal::Unfinished, "the replay stops while its game still runs");
     v.match = true;
     v.refusal = Verdict::Refusal::None;
     return v;
@@ -160,6 +177,11 @@ const char* RefusalName(Verdict::Refusal r) {
         case Verdict::Refusal::Desync: return "desync";
         case Verdict::Refusal::Score: return "score";
         case Verdict::Refusal::Limits: return "limits";
+        case Verdict::Refusal::Start: return "start";
+        case Verdict::Refusal::Time: return "time";
+        case Verdict::Refusal::Header: return "header";
+        case Verdict::Refusal::Unfinished: return "unfinished";
+        case Verdict::Refusal::Challenge: return "challenge";
     }
     return "damaged";
 }
@@ -171,6 +193,18 @@ std::string VerdictJson(const Verdict& v) {
     j["ticks"] = v.ticks;
     j["hash"] = HashText(v.hash);
     j["match"] = v.match;
+    j["ended"] = v.ended;
+    j["gameMs"] = v.gameMs;
+    j["passedMs"] = v.passedMs;
+    j["lateTicks"] = v.lateTicks;
+    j["focusLosses"] = v.focusLosses;
+    if (v.challenge) {
+        j["challenge"] = *v.challenge;
+        j["challengeTick"] = v.challengeTick;
+        j["challengeMs"] = v.challengeMs;
+    } else {
+        j["challenge"] = nullptr;
+    }
     if (!v.match) {
         if (v.firstDiff) j["firstDiff"] = *v.firstDiff;
         j["refusal"] = RefusalName(v.refusal);

@@ -127,20 +127,21 @@ bool EverSpawns(GameTest& t, int level, bool bossFight, int ticks) {
 }
 
 TEST_F(GameLevelTest, MinesComeFromLevelEightBigRocksFromFourRingsFromThreeButNotInBossFights) {
-    // About one mine or big rock in 280 ticks, one ring in 1500.
+    // About one mine or big rock in 280 ticks, one ring in 1500: runs long
+    // enough that a level that has them misses them once in hundreds of seeds.
     EXPECT_FALSE(EverSpawns<TMina>(*this, 7, false, 2000));
     EXPECT_TRUE(EverSpawns<TMina>(*this, 8, false, 2000));
     EXPECT_FALSE(EverSpawns<TBigRock>(*this, 3, false, 2000));
     EXPECT_TRUE(EverSpawns<TBigRock>(*this, 4, false, 2000));
     EXPECT_FALSE(EverSpawns<TKrugSprite>(*this, 2, false, 4000));
-    EXPECT_TRUE(EverSpawns<TKrugSprite>(*this, 3, false, 4000));
+    EXPECT_TRUE(EverSpawns<TKrugSprite>(*this, 3, false, 9000));
     EXPECT_FALSE(EverSpawns<TKrugSprite>(*this, 5, true, 4000));
 }
 
 TEST_F(GameLevelTest, ScenerySpawnsOnEveryLevel) {
     EXPECT_TRUE(EverSpawns<TRocksMassovka>(*this, 1, false, 2000));
-    EXPECT_TRUE(EverSpawns<TCrab>(*this, 1, false, 6000));
-    EXPECT_TRUE(EverSpawns<TUlitka>(*this, 1, false, 6000));
+    EXPECT_TRUE(EverSpawns<TCrab>(*this, 1, false, 9000));
+    EXPECT_TRUE(EverSpawns<TUlitka>(*this, 1, false, 9000));
 }
 
 // The fish of a level in creation order: E a row of seven easy fish, P pila,

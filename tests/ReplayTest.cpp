@@ -100,78 +100,64 @@ TEST(ReplayTest, AGameChangedByTestCommandsIsMarkedAndRefused) {
     EXPECT_NE(v.reason.find("set, spawn"), std::string::npos) << v.reason;
 }
 
-// The stream codec gives back exactly what was written, predicted or not.
+// The stream codec gives back exactly what was written, predicted or not:
+// every call and every kind of read, runs of stretches without ticks merged.
 TEST(ReplayTest, TheInputStreamReadsBackWhatWasWritten) {
     std::mt19937 random(7);
     StreamWriter w;
-    struct Expect { int kind; uint64_t value; };
+    struct Expect { Call call; std::optional<ReadKind> read; ReadValue value; };
     std::vector<Expect> wrote;
-    uint64_t fine = 5000, clock = 100;
+    auto call = [&](Call c) {
+        w.WriteCall(c);
+        // Stretches that follow each other read back as one.
+        if (c.kind == Call::Pass && !wrote.empty() && !wrote.back().read && wrote.back().call.kind == Call::Pass) {
+            wrote.back().call.value += c.value;
+            return;
+        }
+        wrote.push_back({c, std::nullopt, false});
+    };
+    auto read = [&](ReadKind k, ReadValue v) {
+        w.Read(k, v);
+        wrote.push_back({{}, k, v});
+    };
     for (int i = 0; i < 5000; ++i) {
-        const int kind = static_cast<int>(random() % 6);
-        switch (kind) {
-            case 0: {
-                const int e = 1 + static_cast<int>(random() % 3);
-                w.WriteCall(Call{Call::Tick, e, {}});
-                wrote.push_back({0, static_cast<uint64_t>(e)});
+        const bool change = random() % 4 == 0;
+        switch (random() % 8) {
+            case 0: call(Call{Call::Tick, 1 + static_cast<int>(random() % 3), {}}); break;
+            case 1: call(Call{Call::Pass, 1 + static_cast<int>(random() % 500), {}}); break;
+            case 2: {
+                const uint64_t bits = change ? random() % 16 : 0;
+                read(ReadKind::Directions, Directions{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0});
                 break;
             }
-            case 1:
-                fine += random() % 4 == 0 ? 1 + 1000 * (random() % 30) : (random() % 9 == 0 ? 7 : 1);
-                w.ReadHighRes(fine);
-                wrote.push_back({1, fine});
-                break;
-            case 2:
-                clock += random() % 3 == 0 ? random() % 50 : 0;
-                w.ReadNow(clock);
-                wrote.push_back({2, clock});
-                break;
             case 3: {
-                const uint64_t bits = random() % 3 == 0 ? random() % 16 : 0;
-                w.ReadDirections(Directions{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0});
-                wrote.push_back({3, bits});
-                break;
-            }
-            case 4: {
                 const int x = static_cast<int>(random() % 800) - 5;
-                w.WriteCall(Call{Call::Event, 0, ev::MouseDown{1, x, 600 - x}});
-                wrote.push_back({4, static_cast<uint64_t>(x + 5)});
+                call(Call{Call::Event, 0, ev::MouseDown{1, x, 600 - x}});
                 break;
             }
-            default: {
-                const bool v = random() % 5 == 0;
-                w.ReadCanDraw(v);
-                wrote.push_back({5, v ? 1u : 0u});
-                break;
-            }
+            case 4: read(ReadKind::ClockSeed, change ? (uint64_t{random()} << 32 | random()) : uint64_t{42}); break;
+            case 5: read(ReadKind::Placement, WindowPlacement{change ? -7 : 3, 4, 794, 600, change}); break;
+            case 6: call(Call{Call::Event, 0, ev::Challenge::Of(std::string(54, change ? 'x' : 'Y'))}); break;
+            default: read(change ? ReadKind::CanDraw : ReadKind::Maximized, random() % 5 == 0); break;
         }
     }
     StreamReader r(w.Bytes());
     for (const Expect& e : wrote) {
-        switch (e.kind) {
-            case 0: {
-                const Call c = r.NextCall();
-                ASSERT_EQ(c.kind, Call::Tick);
-                ASSERT_EQ(static_cast<uint64_t>(c.value), e.value);
-                break;
-            }
-            case 1: ASSERT_EQ(r.ReadHighRes(), e.value); break;
-            case 2: ASSERT_EQ(r.ReadNow(), e.value); break;
-            case 3: {
-                const Directions d = r.ReadDirections();
-                ASSERT_EQ((d.up ? 1u : 0u) | (d.down ? 2u : 0u) | (d.left ? 4u : 0u) | (d.right ? 8u : 0u), e.value);
-                break;
-            }
-            case 4: {
-                const Call c = r.NextCall();
-                ASSERT_EQ(c.kind, Call::Event);
-                const auto* m = std::get_if<ev::MouseDown>(&c.event);
-                ASSERT_NE(m, nullptr);
-                ASSERT_EQ(static_cast<uint64_t>(m->x + 5), e.value);
-                ASSERT_EQ(m->y, 600 - m->x);
-                break;
-            }
-            default: ASSERT_EQ(r.ReadCanDraw(), e.value == 1); break;
+        if (e.read) {
+            ASSERT_TRUE(SameRead(r.Read(*e.read), e.value)) << SpecOf(*e.read).what;
+            continue;
+        }
+        const Call c = r.NextCall();
+        ASSERT_EQ(c.kind, e.call.kind);
+        ASSERT_EQ(c.value, e.call.value);
+        ASSERT_EQ(c.event.index(), e.call.event.index());
+        if (const auto* m = std::get_if<ev::MouseDown>(&c.event)) {
+            const auto& want = std::get<ev::MouseDown>(e.call.event);
+            ASSERT_EQ(m->x, want.x);
+            ASSERT_EQ(m->y, want.y);
+        }
+        if (const auto* ch = std::get_if<ev::Challenge>(&c.event)) {
+            ASSERT_EQ(ch->Text(), std::get<ev::Challenge>(e.call.event).Text());
         }
     }
     EXPECT_TRUE(r.AtEnd());
@@ -179,7 +165,13 @@ TEST(ReplayTest, TheInputStreamReadsBackWhatWasWritten) {
     StreamWriter calls;
     calls.WriteCall(Call{Call::Tick, 1, {}});
     StreamReader wrong(calls.Bytes());
-    EXPECT_THROW(wrong.ReadNow(), ReplayError);
+    EXPECT_THROW(wrong.Read(ReadKind::Directions), ReplayError);
+    // Records of the retired kinds (a timer's firing, clock reads) are no longer taken.
+    for (const char retired : {'\x03', '\x14', '\x15', '\x16'}) {
+        const std::string bytes = std::string(1, retired) + '\x01';
+        StreamReader old(bytes);
+        EXPECT_THROW(old.NextCall(), ReplayError) << int(retired);
+    }
 }
 
 // Every kind of bad file gets a message that names its fault.
@@ -237,12 +229,12 @@ TEST(ReplayTest, DamagedFilesAreRefusedByName) {
          "otherwise"},
         {"endless stream", endless, Verdict::Refusal::Desync, "after its game ended"},
         {"longer than allowed", good, Verdict::Refusal::Limits, "longer than 1000 ticks", 1000},
-        {"runs past the tick cap", understated, Verdict::Refusal::Limits, "runs past 1000 ticks", 1000},
+        {"a header that claims a shorter game", understated, Verdict::Refusal::Desync, "at checkpoint 1", 1000},
         {"start state off the game screen", reencoded([](ReplayFile& f) {
              for (auto& [name, value] : f.start.fields)
                  if (name == "Screen") value = "5";
          }),
-         Verdict::Refusal::Desync, "not a game in progress"},
+         Verdict::Refusal::Start, "Screen is 5"},
         {"stream cut inside a record",
          reencoded([](ReplayFile& f) { f.stream.resize(f.stream.size() - 1); }), Verdict::Refusal::Desync,
          "stream"},

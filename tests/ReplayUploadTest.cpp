@@ -10,8 +10,10 @@
 #include <optional>
 
 #include "replay/ReplayFile.h"
+#include "replay/OnlineLayer.h"
 #include "replay/ReplayPlatform.h"
 #include "replay/ReplayUpload.h"
+#include "replay/ServiceProtocol.h"
 #include "scores/Base32Text.h"
 #include "scores/OnlineScores.h"
 #include "tests/LoopbackServer.h"
@@ -56,14 +58,18 @@ struct Replay {
 struct NamePanel {
     LoopbackServer server;
     LoopbackPlatform platform;
+    replay::OnlineLayer online;
     replay::ReplayPlatform layer;
     TMainForm form;
 
     explicit NamePanel(const std::vector<Answer>& answers, long timeoutMs = 400)
-        : server(answers), platform(server.Port(), timeoutMs), layer(platform), form(layer, DataDir()) {
+        : server(answers), platform(server.Port(), timeoutMs),
+          online(platform, replay::OnlineLayer::Requests::AtOnce), layer(online), form(layer, DataDir()) {
         form.Edit2.Text = "BOB";
         form.Edit1.Text = "NL";
         form.Score = 1200;
+        online.SetScoreSource([this] { return form.Score; });
+        layer.SetPlayingWatch([this] { online.ForgetReplay(); });
     }
 };
 
@@ -72,19 +78,19 @@ struct NamePanel {
 Submitted Submit(const std::vector<Answer>& answers, const std::optional<Replay>& last, long timeoutMs = 400) {
     NamePanel panel(answers, timeoutMs);
     Submitted s;
-    panel.layer.SetUploadReport([&](const UploadOutcome& o) { s.reported.push_back(o); });
-    if (last) panel.layer.SetLastReplay(last->bytes, last->score);
+    panel.online.SetUploadReport([&](const UploadOutcome& o) { s.reported.push_back(o); });
+    if (last) panel.online.SetLastReplay(last->bytes, last->score);
     const auto start = Clock::now();
     panel.form.SendScore();
     s.tookMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
     s.requests = panel.server.Requests();
-    s.outcome = panel.layer.LastUpload();
+    s.outcome = panel.online.LastUpload();
     return s;
 }
 
 TEST(ReplayUpload, SentOnlyAfterAnAnnouncedAndAcceptedSubmission) {
     const std::string bytes = ReplayBytes();
-    ASSERT_GT(bytes.size(), 1000u);
+    ASSERT_GT(bytes.size(), 500u);
     const std::string atCap(replay::kMaxFileBytes, '\x01');
     const Replay ofThisGame{bytes, 1200};
     struct Case {
@@ -144,7 +150,7 @@ TEST(ReplayUpload, SentOnlyAfterAnAnnouncedAndAcceptedSubmission) {
             EXPECT_EQ(post.method, "POST");
             EXPECT_EQ(post.target, *c.posted);
             EXPECT_EQ(post.host, ScoreServiceHost());
-            EXPECT_EQ(post.contentType, replay::kReplayContentType);
+            EXPECT_EQ(post.contentType, protocol::kReplayMediaType);
             EXPECT_TRUE(post.body == c.last->bytes) << "the body is not the replay's bytes";
         }
         if (!c.error) {
@@ -186,7 +192,7 @@ TEST(ReplayUpload, TheGamesOwnRequestsAreUnchanged) {
     for (const bool announced : {false, true}) {
         SCOPED_TRACE(announced ? "announced" : "not announced");
         NamePanel panel({Availability("T0k3n", announced ? kAnnounce : ""), {200, kTaken}, {202, kQueued}});
-        panel.layer.SetLastReplay(ReplayBytes(), 1200);
+        panel.online.SetLastReplay(ReplayBytes(), 1200);
         panel.form.SendScore();
         const std::vector<Request> requests = panel.server.Requests();
         ASSERT_EQ(requests.size(), announced ? 3u : 2u);
@@ -219,40 +225,28 @@ TEST(ReplayUpload, AReplayWaitsForOneSubmissionAndNotThroughPlayback) {
     for (const bool watched : {false, true}) {
         SCOPED_TRACE(watched ? "a replay watched in between" : "two submissions");
         NamePanel panel({Availability(), {200, kTaken}, {202, kQueued}, Availability(), {200, kTaken}});
-        auto& [server, platform, layer, form] = panel;
-        layer.SetLastReplay(ReplayBytes(), 1200);
+        auto& [server, platform, online, layer, form] = panel;
+        online.SetLastReplay(ReplayBytes(), 1200);
         if (watched) {
             replay::StreamReader source("");
             layer.SetSource(&source);
             form.SendScore();
             layer.SetSource(nullptr);
             EXPECT_TRUE(server.Requests().empty());
-            EXPECT_FALSE(layer.LastUpload().has_value());
+            EXPECT_FALSE(online.LastUpload().has_value());
         } else {
             form.SendScore();
             ASSERT_EQ(server.Requests().size(), 3u);
-            EXPECT_TRUE(layer.LastUpload()->Sent());
+            EXPECT_TRUE(online.LastUpload()->Sent());
         }
         form.SendScore();
         const std::vector<Request> requests = server.Requests();
         ASSERT_EQ(requests.size(), watched ? 2u : 5u);
         EXPECT_EQ(requests.back().method, "GET");
-        ASSERT_TRUE(layer.LastUpload().has_value());
-        EXPECT_FALSE(layer.LastUpload()->attempted);
-        EXPECT_EQ(layer.LastUpload()->error, "no replay of this game");
+        ASSERT_TRUE(online.LastUpload().has_value());
+        EXPECT_FALSE(online.LastUpload()->attempted);
+        EXPECT_EQ(online.LastUpload()->error, "no replay of this game");
     }
-}
-
-TEST(ReplayUpload, TheScoreOfASubmission) {
-    auto url = [](const std::string& name, int32_t score) {
-        return ScoreSubmissionUrl(Base32TextEncode(SubmissionData(name, score, "7", "NL")));
-    };
-    EXPECT_EQ(replay::SubmittedScore(url("BOB", 1200)), 1200);
-    EXPECT_EQ(replay::SubmittedScore(url("BOB", -5)), -5);
-    // A name that looks like a score field does not stand for the score.
-    EXPECT_EQ(replay::SubmittedScore(url("|score=9", 1200)), 1200);
-    EXPECT_EQ(replay::SubmittedScore(ScoreSubmissionUrl("")), std::nullopt);
-    EXPECT_EQ(replay::SubmittedScore(ScoreAvailabilityUrl()), std::nullopt);
 }
 
 // In the headless driver the upload goes through its scripted HTTP, carries

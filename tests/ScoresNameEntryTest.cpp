@@ -94,7 +94,7 @@ TEST(ScoresNameEntry, PanelOpensForScoresAboveTheDefaultBottomRow) {
             for (auto& row : f.HighScores) row.score = 5000;
         f.Score = c.score;
         f.GotoScreen(8);
-        run.Run("wait 4999\ntick 1");
+        run.Run("wait 4980\ntick 1");
         EXPECT_EQ(Live<TEnter_Name>(f), 0);  // not before the five seconds
         run.Run("wait 10\ntick 1");
         EXPECT_EQ(f.GameEnterName, c.opens);

@@ -20,7 +20,6 @@ void RunFor(Platform& platform, Runner& runner, TMainForm& form, int ms) {
     const uint64_t end = platform.NowMs() + static_cast<uint64_t>(ms);
     while (platform.NowMs() < end && !form.Terminated) {
         runner.DispatchPending();
-        runner.FireTimersUntil(platform.NowMs(), false);
         runner.TickIfDue();
         platform.WaitUntil(std::min(end, runner.LastTickMs() + 10));
     }

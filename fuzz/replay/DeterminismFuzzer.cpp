@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         });
         runner.SetTap(&recorder);
-        form.Rng.SetBaseSeed(size);
+        host.SetSeed(size);
         runner.Start();
         runner.DispatchPending();
         // Into a game first, so the bytes play rather than browse the menus.
@@ -55,10 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 case 0: case 1: case 2: {
                     const int n = 1 + arg % 40, elapsed = 1 + (op >> 4) % 3;
                     for (int t = 0; t < n && ticks < kMaxTicks; ++t, ++ticks) {
-                        const uint64_t target = runner.LastTickMs() + static_cast<uint64_t>(elapsed) * 10;
-                        runner.FireTimersUntil(target, true);
-                        runner.SetLastTickMs(target);
-                        runner.Tick(elapsed);
+                        runner.Advance(elapsed);
                         runner.DispatchPending();
                     }
                     break;
@@ -83,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     host.Push((arg & 1) ? Event{ev::Deactivate{}} : Event{ev::Activate{}});
                     if (arg & 2) host.Push(ev::Resize{});
                     if (arg & 4) host.Maximize();
-                    runner.FireTimersUntil(host.NowMs() + arg * 20, true);
+                    runner.Pass(1 + arg * 2);
                     break;
             }
             runner.DispatchPending();

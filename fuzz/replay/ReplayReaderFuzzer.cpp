@@ -28,15 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const Call c = r.NextCall();
                 // The reads a tick makes, in a plausible mix.
                 const int reads = c.kind == Call::Tick ? 3 : c.value % 3;
-                for (int i = 0; i < reads; ++i) {
-                    switch ((step + i) % 5) {
-                        case 0: r.ReadCanDraw(); break;
-                        case 1: r.ReadDirections(); break;
-                        case 2: r.ReadHighRes(); break;
-                        case 3: r.ReadNow(); break;
-                        default: r.ReadPlacement(); break;
-                    }
-                }
+                for (int i = 0; i < reads; ++i) r.Read(static_cast<ReadKind>((step + i) % kReadKinds));
             }
         } catch (const ReplayError&) {
         }

@@ -8,11 +8,13 @@
 #include <sstream>
 
 #include "app/StateFields.h"
+#include "replay/OnlineLayer.h"
 #include "replay/Player.h"
 #include "replay/Recorder.h"
 #include "replay/ReplayPlatform.h"
 #include "replay/ReplayStore.h"
 #include "replay/Verify.h"
+#include "scores/OnlineScores.h"
 #include "platform/Cp1252.h"
 #include "platform/KeyCodes.h"
 #ifdef KP_HAVE_AUDIO
@@ -130,7 +132,8 @@ Sim::Sim(std::string dataDir, std::ostream& out) : dataDir_(std::move(dataDir)),
     audio = std::make_unique<HeadlessAudio>();
 #endif
     platform_ = std::make_unique<HeadlessPlatform>(std::move(audio));
-    layer_ = std::make_unique<replay::ReplayPlatform>(*platform_);
+    online_ = std::make_unique<replay::OnlineLayer>(*platform_, replay::OnlineLayer::Requests::AtOnce);
+    layer_ = std::make_unique<replay::ReplayPlatform>(*online_);
     form_ = std::make_unique<TMainForm>(*layer_, dataDir_);
     runner_ = std::make_unique<Runner>(*layer_, *form_);
     // Every game is kept beside Config.cfg, as the game keeps them.
@@ -140,8 +143,12 @@ Sim::Sim(std::string dataDir, std::ostream& out) : dataDir_(std::move(dataDir)),
             const std::string path = replay::ReplayStore().Save(file, error, &bytes);
             if (!path.empty()) lastReplay_ = path;
             else std::cerr << "kelpmoor-sim: the replay is lost: " << error << "\n";
-            if (!bytes.empty()) layer_->SetLastReplay(std::move(bytes), file.end.score);
+            if (!bytes.empty()) online_->SetLastReplay(std::move(bytes), file.end.score);
         });
+    recorder_->SetGameWatch([this] { online_->GameStarted(); },
+                            [this](const replay::ReplayFile& file) { online_->GameEnded(file); });
+    layer_->SetPlayingWatch([this] { online_->ForgetReplay(); });
+    online_->SetScoreSource([this] { return form_->Score; });
     runner_->SetTap(recorder_.get());
 }
 
@@ -157,18 +164,14 @@ TMainForm& Sim::Form() { return *form_; }
 void Sim::EnsureStarted() {
     if (started_) return;
     started_ = true;
-    form_->Rng.SetBaseSeed(seed_);
+    platform_->SetSeed(seed_);
     runner_->Start();
     runner_->DispatchPending();
 }
 
 void Sim::RunTicks(int count, int elapsed) {
     for (int i = 0; i < count && !form_->Terminated; ++i) {
-        uint64_t target = runner_->LastTickMs() + static_cast<uint64_t>(elapsed) * 10;
-        runner_->FireTimersUntil(target, true);
-        if (platform_->NowMs() > target) target = platform_->NowMs();
-        platform_->WaitUntil(target);
-        runner_->SetLastTickMs(target);
+        platform_->AdvanceClock(static_cast<uint64_t>(elapsed) * 10);
         if (pilot_) {
             std::vector<int> keys;
             pilotBrain_.Decide(*form_, platform_->HeldDirections(), keys);
@@ -176,7 +179,7 @@ void Sim::RunTicks(int count, int elapsed) {
             for (int k : keys) platform_->Push(ev::KeyDown{k, ShiftState{false, k == vk::Control, false}});
             runner_->DispatchPending();
         }
-        runner_->Tick(elapsed);
+        runner_->Advance(elapsed);
         runner_->DispatchPending();
     }
 }
@@ -195,7 +198,7 @@ bool Sim::Execute(const std::string& rawLine) {
 
     if (cmd == "seed") {
         seed_ = static_cast<uint64_t>(ToInt(arg(1, "seed"), "seed"));
-        if (started_) form_->Rng.SetBaseSeed(seed_);
+        if (started_) platform_->SetSeed(seed_);
         return true;
     }
     if (cmd == "quit") return false;
@@ -210,7 +213,11 @@ bool Sim::Execute(const std::string& rawLine) {
     } else if (cmd == "wait") {
         const int ms = ToInt(arg(1, "milliseconds"), "milliseconds");
         if (ms < 0) throw SimError("bad milliseconds");
-        runner_->FireTimersUntil(platform_->NowMs() + static_cast<uint64_t>(ms), true);
+        // Time passes without ticks; the remainder of a period waits for the next wait.
+        waitCarryMs_ += ms;
+        platform_->AdvanceClock(static_cast<uint64_t>(ms));
+        if (waitCarryMs_ >= 10) runner_->Pass(waitCarryMs_ / 10);
+        waitCarryMs_ %= 10;
     } else if (cmd == "hold" || cmd == "release") {
         *Direction(platform_->HeldDirections(), arg(1, "direction")) = cmd == "hold";
     } else if (cmd == "key") {
@@ -306,6 +313,12 @@ bool Sim::Execute(const std::string& rawLine) {
         } else {
             throw SimError("bad http script: " + kind);
         }
+    } else if (cmd == "challenge") {
+        // Ask the score host for a challenge as each game starts, as the game
+        // does with a host the player chose.
+        const std::string& s = arg(1, "on|off");
+        if (s != "on" && s != "off") throw SimError("bad challenge switch: " + s);
+        online_->SetChallengeOrigin(s == "on" ? replay::UrlOrigin(ScoreAvailabilityUrl()) : std::string());
     } else if (cmd == "pad") {
         // Through the platform's queue, as a controller's events arrive.
         if (arg(1, "button or axis") == "axis") {
@@ -448,7 +461,7 @@ nlohmann::ordered_json Sim::Dump() {
     j["pad"] = {{"buttons", held}, {"axes", axes}};
     j["replay"] = lastReplay_.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(lastReplay_);
     nlohmann::ordered_json upload = nullptr;
-    if (const auto& outcome = layer_->LastUpload()) {
+    if (const auto& outcome = online_->LastUpload()) {
         if (outcome->attempted) upload = {{"status", outcome->status}, {"url", outcome->url}, {"bytes", outcome->bytes}};
         if (!outcome->Sent()) upload["error"] = outcome->error;
     }

@@ -16,6 +16,7 @@
 namespace kp {
 
 namespace replay {
+class OnlineLayer;
 class Recorder;
 class ReplayPlatform;
 }  // namespace replay
@@ -51,12 +52,14 @@ private:
     std::string dataDir_;
     std::ostream& out_;
     std::unique_ptr<HeadlessPlatform> platform_;
+    std::unique_ptr<replay::OnlineLayer> online_;
     std::unique_ptr<replay::ReplayPlatform> layer_;
     std::unique_ptr<TMainForm> form_;
     std::unique_ptr<Runner> runner_;
     bool started_ = false;
     bool pilot_ = false;
     uint64_t seed_ = 1;
+    int waitCarryMs_ = 0;
     Pilot pilotBrain_;
     std::unique_ptr<replay::Recorder> recorder_;
     std::string lastReplay_;
