@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A game of six and a half minutes the pilot played to level 12.
+// A game of seven and a half minutes the pilot played to level 15 (seed 8).
 std::string LongGame() {
     std::ifstream in(fs::path(KP_SOURCE_DIR) / "bench" / "replays" / "long-game.kpreplay", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

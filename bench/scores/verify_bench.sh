@@ -8,7 +8,7 @@
 #   verify_bench.sh BUILD_DIR [COUNT]     use a Release build; COUNT defaults to 60
 #
 # Goal: at least 40 verified ten-minute games a minute per core. The longest
-# game our pilot plays lasts 6.6 minutes, so the rate for ten-minute games
+# game our pilot plays lasts 7.6 minutes, so the rate for ten-minute games
 # is scaled from it as if every part of a verification (process start
 # included) grew with the game's length: a figure that errs low.
 set -euo pipefail
