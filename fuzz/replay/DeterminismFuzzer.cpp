@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const uint8_t op = data[i], arg = data[i + 1];
             switch (op % 10) {
                 case 0: case 1: case 2: {
-                    const int n = 1 + arg % 40, elapsed = 1 + (op >> 4) % 3;
+                    // Mostly on time, now and then late, as a real machine ticks.
+                    const int n = 1 + arg % 40, elapsed = (op >> 4) >= 14 ? 2 + (op >> 4) % 2 : 1;
                     for (int t = 0; t < n && ticks < kMaxTicks; ++t, ++ticks) {
                         runner.Advance(elapsed);
                         runner.DispatchPending();
@@ -80,7 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     host.Push((arg & 1) ? Event{ev::Deactivate{}} : Event{ev::Activate{}});
                     if (arg & 2) host.Push(ev::Resize{});
                     if (arg & 4) host.Maximize();
-                    runner.Pass(1 + arg * 2);
+                    if (arg & 8) host.Push(ev::Challenge::Of(std::string(54, static_cast<char>('A' + arg % 26))));
+                    runner.DispatchPending();
+                    // Time passes as the loop lets it: ticks while the game runs, a stretch while not.
+                    runner.Advance(1 + arg % 50);
                     break;
             }
             runner.DispatchPending();
@@ -93,6 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     replay::VerifyOptions options;
     options.dataDir = KP_FUZZ_DATA_DIR;
     const replay::Verdict v = replay::Verify(replay::Encode(*recorded), options);
+    // Input no real machine gives (too many late ticks or lost focus, a late
+    // or second challenge) is refused on its own account, not a fault of the re-run.
+    if (v.refusal == replay::Verdict::Refusal::Time || v.refusal == replay::Verdict::Refusal::Challenge) return 0;
     if (!v.match || v.hash != endHash) {
         std::fprintf(stderr, "replay did not reproduce the game: %s\n", replay::VerdictJson(v).c_str());
         std::abort();
