@@ -296,6 +296,7 @@ private:
         const std::string_view whole(target.data(), target.size());
         const size_t q = whole.find('?');
         const Route* route = route_ ? route_ : FindRoute(whole.substr(0, q));
+        if (route) kind_ = route->kind;
         if (route && route->tooLarge)
             route->tooLarge(q == std::string_view::npos ? std::string_view() : whole.substr(q + 1));
         Refuse(413, "ERR|body too large\n");

@@ -1,6 +1,10 @@
 #include "tests/server/ServiceFixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pqxx/pqxx>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sqlite3.h>
 
 #include <cctype>
@@ -80,6 +84,10 @@ void ServiceFixture::Start(int ratePerMinute) {
     service_ = std::make_unique<ScoreService>(config, *store_, *log_);
     port_ = service_->Bind("127.0.0.1", 0);
     ASSERT_GT(port_, 0);
+    if (admin_) {
+        adminPort_ = service_->BindAdmin("127.0.0.1", 0);
+        ASSERT_GT(adminPort_, 0);
+    }
     thread_ = std::thread([this] { service_->Run(); });
 }
 
@@ -171,6 +179,34 @@ httplib::Result ServiceFixture::Upload(const std::string& token, const std::stri
         }
     }
     return client.Post(("/api/replays?p=" + escaped).c_str(), body, type.c_str());
+}
+
+std::string ServiceFixture::RawStatusLine(const std::string& request) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return {};
+    timeval timeout{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port_));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        for (ssize_t n; answer.find("\r\n") == std::string::npos && (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return answer.substr(0, answer.find("\r\n"));
+}
+
+std::string ServiceFixture::MetricsText() {
+    httplib::Client client("127.0.0.1", adminPort_);
+    client.set_read_timeout(10);
+    const auto res = client.Get("/metrics");
+    EXPECT_TRUE(res && res->status == 200);
+    return res ? res->body : std::string();
 }
 
 std::vector<std::string> ServiceFixture::LogLines() {

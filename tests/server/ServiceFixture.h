@@ -52,7 +52,15 @@ public:
     httplib::Result Upload(const std::string& token, const std::string& body,
                            const std::string& type = "application/x-kelpmoor-replay");
 
+    // Bytes sent as they are over a new connection; the answer's status line,
+    // or empty when none came within a few seconds.
+    std::string RawStatusLine(const std::string& request);
+    // The figures the operators' listener gives (/metrics), with admin_ set
+    // before Start.
+    std::string MetricsText();
+
     // Set before Start.
+    bool admin_ = false;
     VerifierConfig verifier_ = NoVerifiers();
     int64_t queueLimit_ = 1000;
     std::string staticDir_;
@@ -68,6 +76,7 @@ public:
     std::unique_ptr<ScoreService> service_;
     std::thread thread_;
     int port_ = 0;
+    int adminPort_ = 0;
 };
 
 }  // namespace kp::scores::test

@@ -305,6 +305,64 @@ TEST_P(Service, TheTableRanksTheBestHundredAndEscapesEveryStoredText) {
     EXPECT_EQ(Status("/api/scores"), 200);
 }
 
+// Every route's answers are counted under a kind of their own, so an
+// operator can tell a flood of uploads from a flood of table reads; only
+// what is refused before its route is known counts as "other".
+TEST_P(Service, EveryRouteIsCountedUnderItsOwnKind) {
+    admin_ = true;
+    Start();
+    const std::string token = SubmitScore("KINDS", 10);
+    httplib::Client client("127.0.0.1", port_);
+    client.set_url_encode(false);
+    const auto status = [](const httplib::Result& res) { return res ? res->status : -1; };
+    struct Case {
+        const char* kind;
+        int status;
+        std::function<int()> request;
+    };
+    const Case cases[] = {
+        {"table", 200, [&] { return Status("/cgi/version.pl?prg=KelpmoorRaid&show&type=0"); }},
+        {"unknown", 404, [&] { return Status("/cgi/version.pl?what"); }},
+        {"malformed", 400, [&] { return Status("/cgi/version.pl?version&version"); }},
+        {"too-long", 414, [&] { return Status("/cgi/version.pl?" + std::string(2000, 'a')); }},
+        {"game", 405, [&] { return status(client.Post("/cgi/version.pl", "x", "text/plain")); }},
+        {"api", 200, [&] { return Status("/api/scores"); }},
+        {"page", 200, [&] { return Status("/scores"); }},
+        {"static", 404, [&] { return Status("/static/none.png"); }},
+        {"replay", 404, [&] { return Status("/replays/1"); }},
+        {"upload", 202, [&] { return status(Upload(token, "a replay")); }},
+        {"upload", 404, [&] { return status(Upload(Token(), "a replay")); }},
+        {"upload", 413,
+         [&] {
+             // Refused on its declared length, before a byte of the body is read.
+             const std::string line = RawStatusLine(
+                 "POST /api/replays?p=" + Token() + " HTTP/1.1\r\nHost: a\r\nContent-Type: " +
+                 "application/x-kelpmoor-replay\r\nContent-Length: " + std::to_string(kMaxReplayBytes + 1) +
+                 "\r\n\r\n");
+             return line.rfind("HTTP/1.1 413 ", 0) == 0 ? 413 : -1;
+         }},
+        {"other", 404, [&] { return Status("/nowhere"); }},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.request(), c.status) << c.kind;
+    // Counted once the answer is out, which may be after the client has it.
+    std::string text;
+    const auto counted = [&](const Case& c) {
+        return text.find("kelpmoor_scores_requests_total{kind=\"" + std::string(c.kind) + "\",status=\"" +
+                         std::to_string(c.status) + "\"} ") != std::string::npos;
+    };
+    for (int i = 0; i < 100; ++i) {
+        text = MetricsText();
+        if (std::all_of(std::begin(cases), std::end(cases), counted)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const Case& c : cases) EXPECT_TRUE(counted(c)) << c.kind << " " << c.status << " in\n" << text;
+    for (const char* kind : {"availability", "submission", "upload"})
+        EXPECT_NE(text.find("kelpmoor_scores_request_duration_seconds_count{kind=\"" + std::string(kind) + "\"} "),
+                  std::string::npos)
+            << kind;
+    EXPECT_EQ(text.find("kind=\"other\",status=\"202\""), std::string::npos);
+}
+
 TEST_P(Service, TheEmptyTableSaysSo) {
     Start();
     const auto page = Get("/cgi/version.pl?prg=KelpmoorRaid&show&type=0");
