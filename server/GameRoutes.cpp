@@ -1,7 +1,5 @@
 // /cgi/version.pl, the one path the game knows: its availability check, its
 // submission and the table it opens in the browser, told apart by the query.
-#include <chrono>
-
 #include "server/Query.h"
 #include "server/ServiceImpl.h"
 #include "server/Submission.h"
@@ -36,7 +34,7 @@ void ScoreService::Impl::Script(http::Request& req, http::Reply reply) {
                 res.headers.emplace_back("Allow", "GET");
                 return reply(std::move(res));
             }
-            return Submit(req.remoteAddress, query.inf, std::move(reply));
+            return Submit(query.inf, std::move(reply));
         }
         case QueryKind::Table: return Page(TableQuery{}, std::move(reply), kind);
         case QueryKind::Unknown: return reply(Text(404, "Not found\n", kind));
@@ -45,16 +43,8 @@ void ScoreService::Impl::Script(http::Request& req, http::Reply reply) {
     }
 }
 
-void ScoreService::Impl::Submit(std::string_view address, const std::string& inf, http::Reply reply) {
+void ScoreService::Impl::Submit(const std::string& inf, http::Reply reply) {
     constexpr const char* kind = "submission";
-    const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count();
-    if (!limiter.Allow(std::string(address), nowMs)) {
-        http::Response res = Text(429, "ERR|too many submissions\n", kind);
-        res.headers.emplace_back("Retry-After", "60");
-        return reply(std::move(res));
-    }
     const ParsedSubmission parsed = ParseSubmission(inf, config.key);
     if (parsed.error != SubmissionError::None)
         return reply(Text(400, std::string("ERR|bad ") + SubmissionErrorName(parsed.error) + "\n", kind));

@@ -56,6 +56,18 @@ std::vector<std::string> KindsOf(const std::vector<http::Route>& publicRoutes,
     return kinds;
 }
 
+std::map<std::string, std::unique_ptr<RateLimiter>, std::less<>> MakeLimiters(const RateLimits& limits) {
+    std::map<std::string, std::unique_ptr<RateLimiter>, std::less<>> made;
+    for (const auto& [kind, perMinute] : limits)
+        if (perMinute > 0) made.emplace(kind, std::make_unique<RateLimiter>(perMinute));
+    return made;
+}
+
+int64_t SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 http::Response ScoreService::Impl::Text(int status, std::string body, const char* kind) {
@@ -77,7 +89,7 @@ ScoreService::Impl::Impl(ServiceConfig c, ScoreStore& s, Log& l)
       store(s),
       log(l),
       signer(config.secret),
-      limiter(config.ratePerMinute),
+      limiters(MakeLimiters(config.rateLimits)),
       publicRoutes(PublicRoutes()),
       adminRoutes(AdminRoutes()),
       metrics(KindsOf(publicRoutes, adminRoutes)),
@@ -106,6 +118,23 @@ void ScoreService::Impl::Answered(const char* kind, int status, double seconds) 
     log.Line(line);
 }
 
+std::optional<http::Response> ScoreService::Impl::RateRefusal(RateLimiter& limiter, const char* kind,
+                                                              const http::Request& req) {
+    const RateLimiter::Verdict verdict = limiter.Take(req.clientAddress, SteadyMilliseconds());
+    if (verdict.allowed) return std::nullopt;
+    http::Response res = Text(429, "ERR|too many requests, try again later\n", kind);
+    res.headers.emplace_back("Retry-After", std::to_string(verdict.retryAfterSeconds));
+    return res;
+}
+
+ScoreService::Impl::Admission ScoreService::Impl::LimitedAs(const char* kind) {
+    const auto found = limiters.find(std::string_view(kind));
+    if (found == limiters.end()) return {};
+    return [this, kind, limiter = found->second.get()](const http::Request& req) {
+        return RateRefusal(*limiter, kind, req);
+    };
+}
+
 std::vector<http::Route> ScoreService::Impl::PublicRoutes() {
     std::vector<http::Route> routes;
     const auto add = [&](std::string path, const char* kind, void (Impl::*handle)(http::Request&, http::Reply)) {
@@ -117,8 +146,17 @@ std::vector<http::Route> ScoreService::Impl::PublicRoutes() {
         return &route;
     };
     // The game's path answers under the kind its query asks for; this one
-    // is for what is refused before the query is looked at.
-    add("/cgi/version.pl", "game", &Impl::Script);
+    // is for what is refused before the query is looked at. Its limits are
+    // those of what the query asks.
+    http::Route* game = add("/cgi/version.pl", "game", &Impl::Script);
+    std::map<QueryKind, Admission> byQuery;
+    for (QueryKind k : {QueryKind::Availability, QueryKind::Submission})
+        if (Admission limit = LimitedAs(QueryKindName(k))) byQuery.emplace(k, std::move(limit));
+    if (!byQuery.empty())
+        game->admit = [byQuery = std::move(byQuery)](const http::Request& req) -> std::optional<http::Response> {
+            const auto limit = byQuery.find(ParseQuery(req.query).kind);
+            return limit == byQuery.end() ? std::nullopt : limit->second(req);
+        };
     add("/api/scores", "api", &Impl::Api);
     add("/scores", "page", &Impl::ScoresPage);
     add("/static/", "static", &Impl::Static);
@@ -132,6 +170,12 @@ std::vector<http::Route> ScoreService::Impl::PublicRoutes() {
         // A quarter of a megabyte over a slow line.
         upload->bodyTimeout = std::chrono::seconds(30);
         upload->tooLarge = [this](std::string_view query) { UploadTooLarge(query); };
+        if (Admission limit = LimitedAs("upload"))
+            upload->admit = [this, limit = std::move(limit)](const http::Request& req) {
+                auto refused = limit(req);
+                if (refused) CountRefusedUpload(UploadRefusal::RateLimited);
+                return refused;
+            };
     }
     return routes;
 }
@@ -181,6 +225,7 @@ int ScoreService::Bind(const std::string& host, int port) {
     http::Limits limits;
     limits.maxConnections = impl_->config.maxConnections;
     limits.maxPerAddress = impl_->config.maxPerAddress;
+    limits.trustedProxies = impl_->config.trustedProxies;
     return impl_->server.Listen("public", host, port, impl_->publicRoutes, limits);
 }
 

@@ -9,8 +9,12 @@
 //   TableReads.cpp      reading the table, many requests to one read
 //   ServiceMetrics.cpp  /healthz and /metrics
 //   Maintenance.cpp     what is cleared up now and then
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,14 +34,38 @@
 
 namespace kp::scores {
 
+// Why an upload was turned away at the door: counted, never stored.
+enum class UploadRefusal {
+    RateLimited,
+    BadQuery,
+    BadToken,
+    ContentType,
+    TooLarge,
+    NoSubmission,
+    AlreadySent,
+    TooManyUploads,
+    AddressQueueFull,
+    QueueFull,
+    Count
+};
+// The label of each in kelpmoor_scores_uploads_refused_total.
+inline constexpr const char* kUploadRefusalNames[] = {
+    "rate_limited", "bad_query", "bad_token",          "content_type",       "too_large",
+    "no_submission", "already_sent", "too_many_uploads", "address_queue_full", "queue_full"};
+static_assert(std::size(kUploadRefusalNames) == static_cast<size_t>(UploadRefusal::Count));
+
 struct ScoreService::Impl {
+    using Admission = std::function<std::optional<http::Response>(const http::Request&)>;
+
     Impl(ServiceConfig c, ScoreStore& s, Log& l);
 
     ServiceConfig config;
     ScoreStore& store;
     Log& log;
     TokenSigner signer;
-    RateLimiter limiter;
+    // One for each kind of request that is limited; read-only once made.
+    std::map<std::string, std::unique_ptr<RateLimiter>, std::less<>> limiters;
+    std::array<std::atomic<uint64_t>, static_cast<size_t>(UploadRefusal::Count)> uploadRefusals{};
     // Built before the figures, which take their kinds from them.
     std::vector<http::Route> publicRoutes;
     std::vector<http::Route> adminRoutes;
@@ -60,6 +88,11 @@ struct ScoreService::Impl {
     static http::Response Busy(const char* kind);
 
     // ScoreService.cpp
+    // What a route declares to be limited as `kind` (see RateLimits): a
+    // request past its client's limit is answered 429 before its body is
+    // read. Empty when that kind is not limited.
+    Admission LimitedAs(const char* kind);
+    std::optional<http::Response> RateRefusal(RateLimiter& limiter, const char* kind, const http::Request& req);
     std::vector<http::Route> PublicRoutes();
     std::vector<http::Route> AdminRoutes();
     void Answered(const char* kind, int status, double seconds);
@@ -69,9 +102,12 @@ struct ScoreService::Impl {
 
     // GameRoutes.cpp
     void Script(http::Request& req, http::Reply reply);
-    void Submit(std::string_view address, const std::string& inf, http::Reply reply);
+    void Submit(const std::string& inf, http::Reply reply);
 
     // ReplayRoutes.cpp
+    void CountRefusedUpload(UploadRefusal why) {
+        uploadRefusals[static_cast<size_t>(why)].fetch_add(1, std::memory_order_relaxed);
+    }
     std::string UploadNonce(std::string_view rawQuery, std::string& refusal);
     void Upload(http::Request& req, http::Reply reply);
     void UploadTooLarge(std::string_view query);

@@ -60,6 +60,12 @@ std::string ScoreService::Impl::MetricsText() {
                verifiers ? static_cast<double>(verifiers->Verified()) : 0.0);
     MetricLine(out, "kelpmoor_scores_verifications_total", "outcome=\"refused\"",
                verifiers ? static_cast<double>(verifiers->Refused()) : 0.0);
+    MetricHeader(out, "kelpmoor_scores_uploads_refused_total", "counter",
+                 "Replay uploads turned away at the door, by reason.");
+    for (size_t i = 0; i < uploadRefusals.size(); ++i)
+        MetricLine(out, "kelpmoor_scores_uploads_refused_total",
+                   std::string("reason=\"") + kUploadRefusalNames[i] + "\"",
+                   static_cast<double>(uploadRefusals[i].load(std::memory_order_relaxed)));
     MetricHeader(out, "kelpmoor_scores_threads", "gauge", "Threads, by task.");
     MetricLine(out, "kelpmoor_scores_threads", "task=\"network\"", stats.networkThreads);
     MetricLine(out, "kelpmoor_scores_threads", "task=\"read\"", work.Threads());

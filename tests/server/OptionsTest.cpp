@@ -25,7 +25,7 @@ TEST(ServerOptions, DefaultsAndEveryOptionInBothSpellings) {
     EXPECT_EQ(defaults->port, 8080);
     EXPECT_EQ(defaults->db, "sqlite:scores.db");
     EXPECT_EQ(defaults->key, 'K');
-    EXPECT_EQ(defaults->ratePerMinute, 10);
+    EXPECT_EQ(defaults->rateLimits.at("submission"), 10);
     EXPECT_TRUE(defaults->secretFile.empty());
 
     const auto set = Parse({"--listen", "0.0.0.0:9000", "--db=postgresql://u@h/db", "--key", "Z", "--secret-file",
@@ -36,7 +36,7 @@ TEST(ServerOptions, DefaultsAndEveryOptionInBothSpellings) {
     EXPECT_EQ(set->db, "postgresql://u@h/db");
     EXPECT_EQ(set->key, 'Z');
     EXPECT_EQ(set->secretFile, "/etc/s");
-    EXPECT_EQ(set->ratePerMinute, 0);
+    EXPECT_EQ(set->rateLimits.at("submission"), 0);
     EXPECT_EQ(set->threads, 4);
 
     const auto v6 = Parse({"--listen=[::1]:0"});

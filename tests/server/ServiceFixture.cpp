@@ -71,11 +71,17 @@ void ServiceFixture::Start(int ratePerMinute) {
     ServiceConfig config;
     config.key = KP_SCORE_KEY[0];
     config.secret = kSecret;
-    config.ratePerMinute = ratePerMinute;
+    for (auto& [kind, limit] : config.rateLimits) limit = 0;
+    config.rateLimits["submission"] = ratePerMinute;
+    for (const auto& [kind, limit] : rateLimits_) config.rateLimits[kind] = limit;
+    config.trustedProxies = {"127.0.0.1"};
     config.threads = 8;
     config.clock = [this] { return now_.load(); };
     config.verifier = verifier_;
     config.queueLimit = queueLimit_;
+    config.queuePerAddress = queuePerAddress_;
+    config.replayRetentionDays = replayRetentionDays_;
+    config.maintenanceEvery = maintenanceEvery_;
     config.staticDir = staticDir_;
     log_ = std::make_unique<Log>([this](std::string_view line) {
         std::lock_guard lock(logMutex_);
@@ -103,6 +109,7 @@ httplib::Result ServiceFixture::Get(const std::string& target) {
     client.set_url_encode(false);  // the game's queries go out as they are
     client.set_connection_timeout(5);
     client.set_read_timeout(10);
+    if (!clientAddress_.empty()) client.set_default_headers({{"X-Real-IP", clientAddress_}});
     return client.Get(target.c_str());
 }
 
@@ -178,6 +185,7 @@ httplib::Result ServiceFixture::Upload(const std::string& token, const std::stri
             escaped += hex;
         }
     }
+    if (!clientAddress_.empty()) client.set_default_headers({{"X-Real-IP", clientAddress_}});
     return client.Post(("/api/replays?p=" + escaped).c_str(), body, type.c_str());
 }
 
@@ -207,6 +215,12 @@ std::string ServiceFixture::MetricsText() {
     const auto res = client.Get("/metrics");
     EXPECT_TRUE(res && res->status == 200);
     return res ? res->body : std::string();
+}
+
+double ServiceFixture::Metric(const std::string& series) {
+    const std::string text = MetricsText();
+    const size_t at = text.find("\n" + series + " ");
+    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + series.size() + 2);
 }
 
 std::vector<std::string> ServiceFixture::LogLines() {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -58,11 +59,23 @@ public:
     // The figures the operators' listener gives (/metrics), with admin_ set
     // before Start.
     std::string MetricsText();
+    // One series' value in it ("name{labels}"), or -1 when it is not there.
+    double Metric(const std::string& series);
 
     // Set before Start.
     bool admin_ = false;
     VerifierConfig verifier_ = NoVerifiers();
     int64_t queueLimit_ = 1000;
+    int64_t queuePerAddress_ = 0;
+    // Every limit is off unless named here (or the submissions' by Start).
+    RateLimits rateLimits_;
+    int replayRetentionDays_ = 30;
+    std::chrono::milliseconds maintenanceEvery_ = std::chrono::minutes(10);
+
+    // The service trusts this process as its proxy: while set, requests
+    // name this address as their client (X-Real-IP), as nginx does for
+    // the clients it passes on. How the tests are many clients on loopback.
+    std::string clientAddress_;
     std::string staticDir_;
     std::vector<std::string> LogLines();
 

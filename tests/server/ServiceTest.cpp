@@ -253,7 +253,10 @@ TEST_P(Service, SubmissionsOverTheRateLimitAreRefusedPerAddress) {
     const auto limited = Get(SubmitTarget(Inf("BOB", 999, p, "")));
     ASSERT_TRUE(limited);
     EXPECT_EQ(limited->status, 429);
-    EXPECT_EQ(limited->get_header_value("Retry-After"), "60");
+    // Until one more is taken: a third of a minute refills one.
+    const int wait = std::atoi(limited->get_header_value("Retry-After").c_str());
+    EXPECT_GE(wait, 10);
+    EXPECT_LE(wait, 20);
     EXPECT_EQ(Rows().size(), 3u);
     // The check and the table are not limited.
     EXPECT_EQ(Status("/cgi/version.pl?version&prg=KelpmoorRaid"), 200);

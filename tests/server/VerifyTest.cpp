@@ -130,6 +130,7 @@ TEST_P(Verifying, AGameReRunToItsScoreIsShownWithItsReplay) {
 // default table, each leaves its reason in the database, and the service
 // goes on verifying.
 TEST_P(Verifying, RefusalsKeepTheirReasonAndNeverShow) {
+    admin_ = true;
     verifier_ = RealVerifier();
     verifier_.maxTicks = 12000;  // the full game runs 14,328
     Start();
@@ -187,9 +188,12 @@ TEST_P(Verifying, RefusalsKeepTheirReasonAndNeverShow) {
         EXPECT_NE(ScoreField(c.name, "verification"), "1") << c.name;
     }
     EXPECT_EQ(ScoreField("TWICE", "verification"), "1");  // the first replay counts
-    EXPECT_EQ(QueryText("SELECT count(*) FROM refused_uploads WHERE reason LIKE 'a replay was sent%'"), "1");
-    EXPECT_EQ(QueryText("SELECT count(*) FROM refused_uploads WHERE reason LIKE 'no accepted submission%'"), "2");
-    EXPECT_EQ(QueryText("SELECT count(*) FROM refused_uploads WHERE reason LIKE '%256 KiB cap'"), "1");
+    // Uploads turned away at the door are counted, not stored.
+    const std::pair<const char*, double> refusedAtTheDoor[] = {
+        {"already_sent", 1}, {"no_submission", 2}, {"too_large", 1}, {"bad_token", 1}, {"content_type", 1}};
+    for (const auto& [reason, count] : refusedAtTheDoor)
+        EXPECT_EQ(Metric("kelpmoor_scores_uploads_refused_total{reason=\"" + std::string(reason) + "\"}"), count)
+            << reason;
     // Refused rows stay off even the table of all rows.
     TableFilter all;
     all.includeUnverified = true;
