@@ -74,7 +74,7 @@ void ServiceFixture::Start(int ratePerMinute) {
     for (auto& [kind, limit] : config.rateLimits) limit = 0;
     config.rateLimits["submission"] = ratePerMinute;
     for (const auto& [kind, limit] : rateLimits_) config.rateLimits[kind] = limit;
-    config.trustedProxies = {"127.0.0.1"};
+    if (trustProxy_) config.trustedProxies = {"127.0.0.1"};
     config.threads = 8;
     config.clock = [this] { return now_.load(); };
     config.verifier = verifier_;
@@ -207,6 +207,13 @@ std::string ServiceFixture::RawStatusLine(const std::string& request) {
     }
     close(fd);
     return answer.substr(0, answer.find("\r\n"));
+}
+
+std::string ServiceFixture::OversizedUpload(const std::string& token) {
+    return RawStatusLine("POST /api/replays?p=" + token + " HTTP/1.1\r\nHost: a\r\n" +
+                         (clientAddress_.empty() ? "" : "X-Real-IP: " + clientAddress_ + "\r\n") +
+                         "Content-Type: application/x-kelpmoor-replay\r\nContent-Length: " +
+                         std::to_string(kMaxReplayBytes + 1) + "\r\n\r\n");
 }
 
 std::string ServiceFixture::MetricsText() {

@@ -56,6 +56,9 @@ public:
     // Bytes sent as they are over a new connection; the answer's status line,
     // or empty when none came within a few seconds.
     std::string RawStatusLine(const std::string& request);
+    // An upload for the token that declares a body over the cap (and sends
+    // none), from clientAddress_; its answer's status line.
+    std::string OversizedUpload(const std::string& token);
     // The figures the operators' listener gives (/metrics), with admin_ set
     // before Start.
     std::string MetricsText();
@@ -76,6 +79,7 @@ public:
     // name this address as their client (X-Real-IP), as nginx does for
     // the clients it passes on. How the tests are many clients on loopback.
     std::string clientAddress_;
+    bool trustProxy_ = true;
     std::string staticDir_;
     std::vector<std::string> LogLines();
 
