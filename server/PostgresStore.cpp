@@ -18,6 +18,8 @@ namespace {
 // Any number unique to this service: serialises schema creation between
 // instances starting together.
 constexpr int64_t kSchemaLockId = 0x4b52'5343'4f52'4553;  // "KRSCORES"
+// The first half of the locks that take one client's uploads in turn.
+constexpr int kClientLockSpace = 0x4b52'5551;  // "KRUQ"
 
 class PostgresStore final : public ScoreStore {
 public:
@@ -116,14 +118,15 @@ public:
                 result.outcome = UploadOutcome::TooManyUploads;
                 return result;
             }
-            // Two uploads of one client to two instances at once may both
-            // pass this count: a share is a soft cap, the queue's limit
-            // below it holds either way.
-            if (limits.perClient > 0 &&
-                w.exec_params("SELECT count(*) FROM replays WHERE state IN (0, 1) AND client = $1", client)[0][0]
+            if (limits.perClient > 0) {
+                // One client's uploads to several instances at once are
+                // counted one after the other, so none slips past its share.
+                w.exec_params("SELECT pg_advisory_xact_lock($1, hashtext($2))", kClientLockSpace, client);
+                if (w.exec_params("SELECT count(*) FROM replays WHERE state IN (0, 1) AND client = $1", client)[0][0]
                         .as<int64_t>() >= limits.perClient) {
-                result.outcome = UploadOutcome::ClientQueueFull;
-                return result;
+                    result.outcome = UploadOutcome::ClientQueueFull;
+                    return result;
+                }
             }
             if (w.exec("SELECT count(*) FROM replays WHERE state IN (0, 1)")[0][0].as<int64_t>() >= limits.total) {
                 result.outcome = UploadOutcome::QueueFull;
