@@ -20,6 +20,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "server/ClientAddress.h"
+
 namespace kp::scores::http {
 
 namespace asio = boost::asio;
@@ -219,6 +221,8 @@ private:
         parser_->header_limit(static_cast<std::uint32_t>(limits_.maxHeadBytes));
         parser_->body_limit(listener_.largestBody);
         route_ = nullptr;
+        admitted_ = false;
+        client_.clear();
         head_ = false;
         version_ = 11;
         keepAlive_ = false;
@@ -296,6 +300,9 @@ private:
         const std::string_view whole(target.data(), target.size());
         const size_t q = whole.find('?');
         const Route* route = route_ ? route_ : FindRoute(whole.substr(0, q));
+        if (route) kind_ = route->kind;
+        // A client past its limit is told so, whatever it sent.
+        if (route && !admitted_ && !Admit(*route, true)) return;
         if (route && route->tooLarge)
             route->tooLarge(q == std::string_view::npos ? std::string_view() : whole.substr(q + 1));
         Refuse(413, "ERR|body too large\n");
@@ -351,6 +358,8 @@ private:
             return false;
         }
 
+        if (!Admit(*route_, hasBody)) return false;
+
         bool sendContinue = false;
         if (req.count(bhttp::field::expect) > 0) {
             const auto expect = req[bhttp::field::expect];
@@ -391,10 +400,9 @@ private:
         return true;
     }
 
-    void OnRequest() {
-        auto& req = parser_->get();
-        if ((head_ || req.method() == bhttp::verb::get) && !req.body().empty())
-            return Refuse(400, "ERR|a GET carries no body\n");
+    // The request as far as its head tells.
+    Request HeadRequest() {
+        const auto& req = parser_->get();
         const auto target = req.target();
         Request request;
         request.method = ToMethod(req.method());
@@ -402,9 +410,38 @@ private:
         const size_t mark = request.target.find('?');
         request.path = request.target.substr(0, mark);
         if (mark != std::string_view::npos) request.query = request.target.substr(mark + 1);
-        request.body = std::move(req.body());
         request.remoteAddress = address_;
         request.fields = &static_cast<const bhttp::fields&>(req);
+        if (client_.empty()) {
+            client_ = address_;
+            const auto& trusted = limits_.trustedProxies;
+            if (std::find(trusted.begin(), trusted.end(), address_) != trusted.end()) {
+                const std::string_view named = request.Header(kClientHeader);
+                if (auto canonical = CanonicalAddress(Trim(named))) client_ = std::move(*canonical);
+            }
+        }
+        request.clientAddress = client_;
+        return request;
+    }
+
+    // False when the route turned the request away (answered here).
+    bool Admit(const Route& route, bool hasBody) {
+        admitted_ = true;
+        if (!route.admit) return true;
+        std::optional<Response> refused = route.admit(HeadRequest());
+        if (!refused) return true;
+        // Its body, if any, is never read.
+        refused->close = refused->close || hasBody;
+        Send(std::move(*refused));
+        return false;
+    }
+
+    void OnRequest() {
+        auto& req = parser_->get();
+        if ((head_ || req.method() == bhttp::verb::get) && !req.body().empty())
+            return Refuse(400, "ERR|a GET carries no body\n");
+        Request request = HeadRequest();
+        request.body = std::move(req.body());
 
         ++served_;
         phase_ = Phase::Work;
@@ -524,6 +561,8 @@ private:
     std::optional<Parser> parser_;
     bhttp::response<bhttp::string_body> res_;
     const Route* route_ = nullptr;
+    bool admitted_ = false;
+    std::string client_;  // the request's client, once known
     const char* kind_ = "other";
     Phase phase_ = Phase::Head;
     std::shared_ptr<std::atomic<size_t>> bodyHeld_;  // the route's count, while this request holds a body
@@ -570,7 +609,9 @@ void Server::Impl::Admit(detail::Listener& listener, detail::IoThread& thread, t
     error_code ec;
     const auto remote = socket.remote_endpoint(ec);
     if (ec) return;
+    // IPv4 clients of a dual-stack listener count as the IPv4 addresses they are.
     std::string address = remote.address().to_string();
+    if (auto canonical = CanonicalAddress(address)) address = std::move(*canonical);
     const std::string capKey = CapKey(remote.address());
     const Limits& limits = listener.limits;
     bool refused = false;

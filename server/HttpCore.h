@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,7 +47,10 @@ struct Request {
     std::string_view path;
     std::string_view query;  // after the "?", still encoded
     std::string body;        // the route's to take
-    std::string_view remoteAddress;  // "203.0.113.7", "2001:db8::1"
+    std::string_view remoteAddress;  // the connection's: "203.0.113.7", "2001:db8::1"
+    // Whom the request is for: the connection's address, or, on a connection
+    // from a trusted proxy, the address the proxy names in kClientHeader.
+    std::string_view clientAddress;
     // A header's value, or empty; valid during the route's call only.
     std::string_view Header(std::string_view name) const;
 
@@ -61,6 +65,10 @@ struct Response {
     const char* kind = nullptr;  // for the log and metrics; the route's by default
     bool close = false;          // close the connection after this answer
 };
+
+// The header in which a trusted proxy names its client (nginx:
+// `proxy_set_header X-Real-IP $remote_addr;`).
+inline constexpr std::string_view kClientHeader = "X-Real-IP";
 
 namespace detail {
 class Connection;
@@ -100,11 +108,19 @@ struct Route {
     // Told, on a network thread, of a request refused 413 for its body
     // (the query as sent), before the refusal goes out.
     std::function<void(std::string_view query)> tooLarge;
+    // Asked on a network thread once the head is in and the method is one
+    // the route takes, before any body is read (and before one is refused
+    // as too large): an answer refuses the request with it; nullopt lets it
+    // on. The request has no body yet. Rate limits go here.
+    std::function<std::optional<Response>(const Request&)> admit;
 };
 
 struct Limits {
     size_t maxConnections = 4096;
     size_t maxPerAddress = 64;  // 0: no cap per address; an IPv6 /64 counts as one
+    // Proxies whose connections carry their client's address in
+    // kClientHeader (canonical addresses, as CanonicalAddress gives them).
+    std::vector<std::string> trustedProxies;
     size_t maxHeadBytes = 8192;
     size_t maxHeadLines = 100;  // the request line and the header lines
     size_t maxRequestsPerConnection = 1000;

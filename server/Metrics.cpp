@@ -1,5 +1,6 @@
 #include "server/Metrics.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -21,12 +22,6 @@ void MetricLine(std::string& out, const std::string& name, const std::string& la
 
 namespace {
 
-size_t KindIndex(const char* kind) {
-    for (size_t i = 0; i < Metrics::kKinds.size(); ++i)
-        if (kind == Metrics::kKinds[i] || std::strcmp(kind, Metrics::kKinds[i]) == 0) return i;
-    return Metrics::kKinds.size() - 1;  // "other"
-}
-
 size_t StatusIndex(int status) {
     for (size_t i = 0; i < Metrics::kStatuses.size() && Metrics::kStatuses[i] != 0; ++i)
         if (Metrics::kStatuses[i] == status) return i;
@@ -35,10 +30,25 @@ size_t StatusIndex(int status) {
 
 }  // namespace
 
+Metrics::Metrics(std::vector<std::string> kinds) {
+    for (std::string& kind : kinds)
+        if (kind != "other" && std::find(kinds_.begin(), kinds_.end(), kind) == kinds_.end())
+            kinds_.push_back(std::move(kind));
+    kinds_.push_back("other");
+    counters_ = std::make_unique<Counters[]>(kinds_.size());
+}
+
+size_t Metrics::KindIndex(const char* kind) const {
+    // A handful of kinds: a scan beats a hash, and takes no lock.
+    for (size_t i = 0; i + 1 < kinds_.size(); ++i)
+        if (std::strcmp(kind, kinds_[i].c_str()) == 0) return i;
+    return kinds_.size() - 1;
+}
+
 void Metrics::Answered(const char* kind, int status, double seconds) {
-    const size_t k = KindIndex(kind);
-    answers_[k][StatusIndex(status)].fetch_add(1, std::memory_order_relaxed);
-    Latency& l = latency_[k];
+    Counters& c = counters_[KindIndex(kind ? kind : "other")];
+    c.answers[StatusIndex(status)].fetch_add(1, std::memory_order_relaxed);
+    Latency& l = c.latency;
     size_t i = 0;
     while (i < kBuckets.size() && seconds > kBuckets[i]) ++i;
     if (i < kBuckets.size()) l.buckets[i].fetch_add(1, std::memory_order_relaxed);
@@ -50,23 +60,22 @@ std::string Metrics::Text() const {
     std::string out;
     const std::string requests = "kelpmoor_scores_requests_total";
     MetricHeader(out, requests, "counter", "Answers given, by kind of request and HTTP status (0: another status).");
-    for (size_t k = 0; k < kKinds.size(); ++k) {
+    for (size_t k = 0; k < kinds_.size(); ++k) {
         for (size_t s = 0; s < kStatuses.size(); ++s) {
-            const uint64_t count = answers_[k][s].load(std::memory_order_relaxed);
+            const uint64_t count = counters_[k].answers[s].load(std::memory_order_relaxed);
             if (count == 0) continue;
-            MetricLine(out, requests,
-                       std::string("kind=\"") + kKinds[k] + "\",status=\"" + std::to_string(kStatuses[s]) + "\"",
+            MetricLine(out, requests, "kind=\"" + kinds_[k] + "\",status=\"" + std::to_string(kStatuses[s]) + "\"",
                        static_cast<double>(count));
         }
     }
     const std::string duration = "kelpmoor_scores_request_duration_seconds";
     MetricHeader(out, duration, "histogram",
                  "Time from a request read whole to its answer, by kind (0 for one refused before).");
-    for (size_t k = 0; k < kKinds.size(); ++k) {
-        const Latency& l = latency_[k];
+    for (size_t k = 0; k < kinds_.size(); ++k) {
+        const Latency& l = counters_[k].latency;
         const uint64_t count = l.count.load(std::memory_order_relaxed);
         if (count == 0) continue;
-        const std::string kind = std::string("kind=\"") + kKinds[k] + "\"";
+        const std::string kind = "kind=\"" + kinds_[k] + "\"";
         uint64_t cumulative = 0;
         for (size_t i = 0; i < kBuckets.size(); ++i) {
             cumulative += l.buckets[i].load(std::memory_order_relaxed);

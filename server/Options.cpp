@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
 
+#include "server/ClientAddress.h"
 #include "server/Token.h"
 
 namespace kp::scores {
@@ -39,6 +41,47 @@ bool ParseListen(const std::string& text, std::string& host, int& port) {
     return true;
 }
 
+// "N": submissions a minute (0: every limit off, as behind a proxy that
+// limits for us); "KIND=N,...": the limit of each kind named ("all": of
+// every kind).
+bool ParseRateLimits(const std::string& text, RateLimits& limits) {
+    int perMinute = 0;
+    if (ParseInt(text, 0, 1000000, perMinute)) {
+        if (perMinute == 0) {
+            for (auto& [kind, limit] : limits) limit = 0;
+        } else {
+            limits["submission"] = perMinute;
+        }
+        return true;
+    }
+    RateLimits changed = limits;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, end - start);
+        const size_t eq = item.find('=');
+        if (eq == std::string::npos || !ParseInt(item.substr(eq + 1), 0, 1000000, perMinute)) return false;
+        const std::string kind = item.substr(0, eq);
+        if (kind == "all") {
+            for (auto& [k, limit] : changed) limit = perMinute;
+        } else if (changed.count(kind)) {
+            changed[kind] = perMinute;
+        } else {
+            return false;
+        }
+        if (end == text.size()) break;
+        start = end + 1;
+    }
+    limits = changed;
+    return true;
+}
+
+std::string RateLimitKinds() {
+    std::string kinds;
+    for (const auto& [kind, limit] : DefaultRateLimits()) kinds += kind + ", ";
+    return kinds + "all";
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -50,7 +93,13 @@ std::string UsageText() {
            "  --key K               the one-character key the game sends (default: the game's build setting)\n"
            "  --secret-file PATH    secret that signs the one-time tokens; instances sharing a\n"
            "                        database must share it (default: a random secret per process)\n"
-           "  --rate-limit N        submissions a minute per client address (default 10; 0: no limit)\n"
+           "  --rate-limit N        submissions a minute per client address (default 10); 0 turns every\n"
+           "                        limit off (behind a proxy that limits for the service)\n"
+           "  --rate-limit KIND=N[,KIND=N...]  requests a minute per client address of a kind:\n"
+           "                        availability (default 60), submission (10), upload (10), or all;\n"
+           "                        0: no limit. An IPv6 /64 may make four times an address's requests\n"
+           "  --trusted-proxy ADDR[,ADDR...]  proxies whose X-Real-IP header names their client, who\n"
+           "                        is then limited and shares the queue in its own name (default none)\n"
            "  --threads N           worker threads that read the table from the database (default 4)\n"
            "  --network-threads N   threads that serve the connections (default: one per processor, at most 4)\n"
            "  --max-connections N   open connections at most (default 4096)\n"
@@ -65,6 +114,10 @@ std::string UsageText() {
            "  --verifier PATH       the verifier program (default: kelpmoor-verify where it is installed)\n"
            "  --data DIR            the game's data the verifier re-runs games with (default: the installed game's)\n"
            "  --queue-limit N       replays waiting at most; more are answered 503 (default 1000)\n"
+           "  --queue-per-address N  of those, from one client address (an IPv6 /64) at most; more\n"
+           "                        are answered 429 (default 4; 0: no cap)\n"
+           "  --replay-retention-days N  replays other than the verified ones of rows on the table are\n"
+           "                        dropped this many days after their upload (default 30)\n"
            "  --verify-cpu-seconds N  CPU time a verifier may use on one replay (default 10)\n"
            "  --verify-memory-mb N  address space of a verifier (default 512; 0: no limit)\n"
            "  --verify-seconds N    wall-clock time for one replay (default 30)\n"
@@ -107,6 +160,8 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
         const Whole kWhole[] = {
             {"--verifiers", &options.verifiers, 0, 64},
             {"--queue-limit", &options.queueLimit, 1, 1000000},
+            {"--queue-per-address", &options.queuePerAddress, 0, 1000000},
+            {"--replay-retention-days", &options.replayRetentionDays, 1, 36500},
             {"--verify-cpu-seconds", &options.verifyCpuSeconds, 1, 3600},
             {"--verify-memory-mb", &options.verifyMemoryMb, 0, 1 << 20},
             {"--verify-seconds", &options.verifySeconds, 1, 3600},
@@ -116,7 +171,7 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
                                                  "--secret-file",     "--rate-limit",   "--threads",
                                                  "--network-threads", "--max-connections", "--max-per-address",
                                                  "--admin-listen",    "--verifier",     "--data",
-                                                 "--static"};
+                                                 "--static",          "--trusted-proxy"};
         bool known = false;
         for (const char* k : kWithValue) known = known || name == k;
         const Whole* whole = nullptr;
@@ -171,10 +226,24 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
             }
             options.secretFile = v;
         } else if (name == "--rate-limit") {
-            if (!ParseInt(v, 0, 1000000, options.ratePerMinute)) {
-                error = "--rate-limit wants a whole number from 0 (no limit) up";
+            if (!ParseRateLimits(v, options.rateLimits)) {
+                error = "--rate-limit wants a whole number from 0 (no limits) up, or KIND=N,... with KIND one of " +
+                        RateLimitKinds();
                 return std::nullopt;
             }
+        } else if (name == "--trusted-proxy") {
+            std::vector<std::string> proxies;
+            for (size_t start = 0; start <= v.size();) {
+                const size_t end = std::min(v.find(',', start), v.size());
+                const auto address = CanonicalAddress(std::string_view(v).substr(start, end - start));
+                if (!address) {
+                    error = "--trusted-proxy wants IP addresses, such as 127.0.0.1,::1";
+                    return std::nullopt;
+                }
+                proxies.push_back(*address);
+                start = end + 1;
+            }
+            options.trustedProxies = proxies;
         } else if (name == "--threads") {
             if (!ParseInt(v, 1, 256, options.threads)) {
                 error = "--threads wants a whole number from 1 to 256";

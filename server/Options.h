@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "server/RateLimiter.h"
+
 namespace kp::scores {
 
 struct ServerOptions {
@@ -12,7 +14,10 @@ struct ServerOptions {
     std::string db = "sqlite:scores.db";
     char key = 'K';
     std::string secretFile;  // empty: a random secret for this process
-    int ratePerMinute = 10;
+    // Requests a minute per client address, by kind (DefaultRateLimits).
+    RateLimits rateLimits = DefaultRateLimits();
+    // Proxies whose X-Real-IP header names their client (canonical addresses).
+    std::vector<std::string> trustedProxies;
     int threads = 4;          // worker threads for the table's database reads
     int networkThreads = 0;   // 0: one per processor, at most 4
     int maxConnections = 4096;
@@ -28,6 +33,8 @@ struct ServerOptions {
     std::string verifierCommand; // empty: kelpmoor-verify where it is installed or built
     std::string dataDir;         // the game's data; empty: where the game is installed or built
     int queueLimit = 1000;       // replays waiting or under way at most; more are answered 503
+    int queuePerAddress = 4;     // of those, from one client address (an IPv6 /64) at most; 0: no cap
+    int replayRetentionDays = 30;  // bodies of replays that prove no row of the table go after this
     int verifyCpuSeconds = 10;
     int verifyMemoryMb = 512;    // 0: no limit on the verifier's address space
     int verifySeconds = 30;      // wall clock

@@ -18,6 +18,8 @@ namespace {
 // Any number unique to this service: serialises schema creation between
 // instances starting together.
 constexpr int64_t kSchemaLockId = 0x4b52'5343'4f52'4553;  // "KRSCORES"
+// The first half of the locks that take one client's uploads in turn.
+constexpr int kClientLockSpace = 0x4b52'5551;  // "KRUQ"
 
 class PostgresStore final : public ScoreStore {
 public:
@@ -99,43 +101,58 @@ public:
         });
     }
 
-    UploadResult AddReplay(const std::string& nonce, const std::string& body, int64_t now,
-                           int64_t queueLimit) override {
+    UploadResult AddReplay(const std::string& nonce, const std::string& body, const std::string& client, int64_t now,
+                           const QueueLimits& limits) override {
         return Write([&](pqxx::work& w) {
             UploadResult result;
             // Locks the score's row, so two uploads for one token queue one.
-            const pqxx::result score = w.exec_params("SELECT id FROM scores WHERE nonce = $1 FOR UPDATE", nonce);
+            const pqxx::result score =
+                w.exec_params("SELECT id, uploads FROM scores WHERE nonce = $1 FOR UPDATE", nonce);
             if (score.empty()) return result;
             const int64_t scoreId = score[0][0].as<int64_t>();
-            if (!w.exec_params("SELECT 1 FROM replays WHERE score_id = $1", scoreId).empty()) {
+            if (!w.exec_params("SELECT 1 FROM replays WHERE score_id = $1 AND state IN (0, 1, 2)", scoreId).empty()) {
                 result.outcome = UploadOutcome::AlreadySent;
                 return result;
             }
-            if (w.exec("SELECT count(*) FROM replays WHERE state IN (0, 1)")[0][0].as<int64_t>() >= queueLimit) {
+            if (score[0][1].as<int64_t>() >= kMaxUploadsPerToken) {
+                result.outcome = UploadOutcome::TooManyUploads;
+                return result;
+            }
+            if (limits.perClient > 0) {
+                // One client's uploads to several instances at once are
+                // counted one after the other, so none slips past its share.
+                w.exec_params("SELECT pg_advisory_xact_lock($1, hashtext($2))", kClientLockSpace, client);
+                if (w.exec_params("SELECT count(*) FROM replays WHERE state IN (0, 1) AND client = $1", client)[0][0]
+                        .as<int64_t>() >= limits.perClient) {
+                    result.outcome = UploadOutcome::ClientQueueFull;
+                    return result;
+                }
+            }
+            if (w.exec("SELECT count(*) FROM replays WHERE state IN (0, 1)")[0][0].as<int64_t>() >= limits.total) {
                 result.outcome = UploadOutcome::QueueFull;
                 return result;
             }
             result.replayId = w.exec_params(
-                                   "INSERT INTO replays(score_id, body, state, created) VALUES($1, $2, 0, $3) "
+                                   "INSERT INTO replays(score_id, body, state, created, client) VALUES($1, $2, 0, $3, $4) "
                                    "RETURNING id",
-                                   scoreId, pqxx::binarystring(body.data(), body.size()), now)[0][0]
+                                   scoreId, pqxx::binarystring(body.data(), body.size()), now, client)[0][0]
                                   .as<int64_t>();
             result.outcome = UploadOutcome::Queued;
-            w.exec_params("UPDATE scores SET reason = 'queued for verification' WHERE id = $1", scoreId);
+            w.exec_params(
+                "UPDATE scores SET uploads = uploads + 1, verification = 0, reason = 'queued for verification' "
+                "WHERE id = $1",
+                scoreId);
             return result;
         });
     }
 
-    void RecordRefusedUpload(const std::string& nonce, int64_t size, const std::string& reason, int64_t now,
-                             bool refuseScore) override {
+    void RefuseUpload(const std::string& nonce, const std::string& reason) override {
         Write([&](pqxx::work& w) {
-            w.exec_params("INSERT INTO refused_uploads(created, nonce, size, reason) VALUES($1, $2, $3, $4)", now,
-                          nonce, size, reason);
-            if (refuseScore)
-                w.exec_params(
-                    "UPDATE scores SET verification = 2, reason = $1 WHERE nonce = $2 AND verification = 0"
-                    " AND NOT EXISTS (SELECT 1 FROM replays WHERE score_id = scores.id)",
-                    reason, nonce);
+            w.exec_params(
+                "UPDATE scores SET verification = 2, reason = $1, uploads = uploads + 1 "
+                "WHERE nonce = $2 AND uploads < $3 AND NOT EXISTS "
+                "(SELECT 1 FROM replays WHERE score_id = scores.id AND state IN (0, 1, 2))",
+                reason, nonce, kMaxUploadsPerToken);
             return 0;
         });
     }
@@ -145,15 +162,19 @@ public:
             const std::string reason =
                 "verification never finished (" + std::to_string(kMaxVerifyAttempts) + " tries)";
             w.exec_params(
-                "WITH gone AS (UPDATE replays SET state = 3, reason = $1, finished = $2 "
+                "WITH gone AS (UPDATE replays SET state = 3, reason = $1, finished = $2, body = '', client = '' "
                 " WHERE state = 1 AND lease_until < $2 AND attempts >= $3 RETURNING score_id) "
                 "UPDATE scores SET verification = 2, reason = $1 WHERE id IN (SELECT score_id FROM gone)",
                 reason, now, kMaxVerifyAttempts);
             // Verifiers on any host take different jobs: a row another one
-            // is taking is skipped, not waited for.
+            // is taking is skipped, not waited for. Clients in turn: a job's
+            // turn is its place among its client's jobs that wait or run.
             const pqxx::result taken = w.exec_params(
-                "WITH next AS (SELECT id FROM replays WHERE state = 0 OR (state = 1 AND lease_until < $1) "
-                " ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) "
+                "WITH next AS (SELECT r.id FROM replays r JOIN "
+                " (SELECT id, row_number() OVER (PARTITION BY client ORDER BY id) AS turn "
+                "  FROM replays WHERE state IN (0, 1)) t ON t.id = r.id "
+                " WHERE r.state = 0 OR (r.state = 1 AND r.lease_until < $1) "
+                " ORDER BY t.turn, r.id LIMIT 1 FOR UPDATE OF r SKIP LOCKED) "
                 "UPDATE replays r SET state = 1, lease_until = $2, worker = $3, attempts = r.attempts + 1 "
                 "FROM next WHERE r.id = next.id "
                 "RETURNING r.id, r.score_id, (SELECT score FROM scores WHERE id = r.score_id), r.attempts, r.body",
@@ -169,8 +190,9 @@ public:
     bool FinishJob(int64_t replayId, const std::string& worker, const VerifyResult& result, int64_t now) override {
         return Write([&](pqxx::work& w) {
             const pqxx::result done = w.exec_params(
-                "UPDATE replays SET state = $1, reason = $2, finished = $3 WHERE id = $4 AND state = 1 AND worker = $5 "
-                "RETURNING score_id",
+                "UPDATE replays SET state = $1, reason = $2, finished = $3, client = '', "
+                "body = CASE WHEN $1 = 2 THEN body ELSE ''::bytea END "
+                "WHERE id = $4 AND state = 1 AND worker = $5 RETURNING score_id",
                 static_cast<int>(result.verified ? JobState::Verified : JobState::Refused), result.reason, now,
                 replayId, worker);
             if (done.empty()) return false;
@@ -196,7 +218,7 @@ public:
         return Read([&](pqxx::read_transaction& r) -> std::optional<ServedReplay> {
             const pqxx::result found = r.exec_params(
                 "SELECT r.body, s.name, s.score, s.created FROM replays r JOIN scores s ON s.id = r.score_id "
-                "WHERE r.id = $1 AND r.state = 2",
+                "WHERE r.id = $1 AND r.state = 2 AND s.verification = 1 AND s.replay_id = r.id",
                 replayId);
             if (found.empty()) return std::nullopt;
             const pqxx::binarystring body(found[0][0]);
@@ -220,6 +242,22 @@ public:
         pqxx::work w(*writer_);
         w.exec_params("DELETE FROM used_tokens WHERE keep_until < $1", before);
         w.commit();
+    }
+
+    int64_t DropReplaysBefore(int64_t before, int64_t now, const std::string& reason) override {
+        return Write([&](pqxx::work& w) {
+            w.exec_params(
+                "WITH gone AS (UPDATE replays SET state = 3, reason = $1, finished = $2, client = '' "
+                " WHERE state IN (0, 1) AND created < $3 RETURNING score_id) "
+                "UPDATE scores SET reason = $1 WHERE id IN (SELECT score_id FROM gone)",
+                reason, now, before);
+            return static_cast<int64_t>(
+                w.exec_params("UPDATE replays r SET body = '' WHERE created < $1 AND length(body) > 0 AND NOT "
+                              "(state = 2 AND EXISTS (SELECT 1 FROM scores s WHERE s.id = r.score_id AND "
+                              "s.verification = 1 AND s.replay_id = r.id))",
+                              before)
+                    .affected_rows());
+        });
     }
 
     std::string Describe() const override { return describe_; }
@@ -348,6 +386,21 @@ private:
                 " size BIGINT NOT NULL,"
                 " reason TEXT NOT NULL);"
                 "INSERT INTO schema_version(version) VALUES(2);");
+        }
+        if (version < 3) {
+            // Several replays to a score (a spoiled upload may be followed
+            // by the player's own), each counted against its client's share
+            // of the queue; bodies of refused replays go.
+            w.exec(
+                "ALTER TABLE replays DROP CONSTRAINT IF EXISTS replays_score_id_key,"
+                " ADD COLUMN client TEXT NOT NULL DEFAULT '';"
+                "CREATE INDEX replays_score ON replays(score_id);"
+                "UPDATE replays SET body = '' WHERE state = 3;"
+                "ALTER TABLE scores ADD COLUMN uploads INTEGER NOT NULL DEFAULT 0;"
+                "UPDATE scores s SET uploads = r.n FROM"
+                " (SELECT score_id, count(*) AS n FROM replays GROUP BY score_id) r WHERE r.score_id = s.id;"
+                "DROP TABLE IF EXISTS refused_uploads;"
+                "INSERT INTO schema_version(version) VALUES(3);");
         }
         w.commit();
     }

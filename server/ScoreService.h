@@ -2,13 +2,16 @@
 // The HTTP side of the high-score service: /cgi/version.pl answers the
 // game's three queries, /api/scores the table as JSON; everything else 404.
 // A second listener, for operators only, answers /healthz and /metrics.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/Log.h"
+#include "server/RateLimiter.h"
 #include "server/ScoreStore.h"
 #include "server/Verifier.h"
 
@@ -23,7 +26,13 @@ inline VerifierConfig NoVerifiers() {
 struct ServiceConfig {
     char key = 'K';
     std::string secret;      // signs the tokens; at least kMinSecretBytes
-    int ratePerMinute = 10;  // submissions per client address; 0: no limit
+    // Requests a minute per client address by kind (an IPv6 /64 shares
+    // RateLimiter::kPrefixShare times one); a kind absent or at 0 is not
+    // limited.
+    RateLimits rateLimits = DefaultRateLimits();
+    // Proxies (canonical addresses) whose X-Real-IP names their client: the
+    // limits and the queue's shares then count the client, not the proxy.
+    std::vector<std::string> trustedProxies;
     int threads = 4;         // for reading the table from the database
     int networkThreads = 0;  // 0: one per processor, at most 4
     size_t maxConnections = 4096;
@@ -34,6 +43,14 @@ struct ServiceConfig {
     // verifiers this instance runs (count 0: others verify, or none).
     bool takesReplays = true;
     int64_t queueLimit = 1000;
+    // Replays of one client (an IPv6 /64 counting as one) waiting or under
+    // way at most; 0: no cap short of queueLimit.
+    int64_t queuePerAddress = 4;
+    // Replay bodies other than the verified ones of rows on the table go
+    // this long after their upload.
+    int replayRetentionDays = 30;
+    // How often the clean-up runs (expired tokens, old replay bodies).
+    std::chrono::milliseconds maintenanceEvery = std::chrono::minutes(10);
     VerifierConfig verifier = NoVerifiers();
     // The table page's pictures; empty: a page without them.
     std::string staticDir;

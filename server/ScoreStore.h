@@ -1,7 +1,7 @@
 #pragma once
 // Where scores and the used-marks of tokens live: SQLite for one machine,
 // PostgreSQL for several instances sharing one database. Both keep the same
-// schema (see Schema.h) and give the same answers.
+// schema (kSchemaVersion below) and give the same answers.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,7 +46,20 @@ struct NewScore {
 enum class AddOutcome { Stored, TokenUsed };
 
 // A replay sent for the submission of a token.
-enum class UploadOutcome { Queued, NoSubmission, AlreadySent, QueueFull };
+enum class UploadOutcome {
+    Queued,
+    NoSubmission,     // no score was stored with that token
+    AlreadySent,      // one of its replays waits, runs or was verified
+    TooManyUploads,   // kMaxUploadsPerToken were taken for it already
+    QueueFull,        // the whole queue is at its limit
+    ClientQueueFull,  // the client's share of the queue is
+};
+
+// How many jobs may wait or run: in all, and of one client (0: no cap).
+struct QueueLimits {
+    int64_t total = 1000;
+    int64_t perClient = 0;
+};
 
 struct UploadResult {
     UploadOutcome outcome = UploadOutcome::NoSubmission;
@@ -89,6 +102,11 @@ struct QueueDepth {
 // A job whose lease ran out this often is refused, not offered again: a
 // replay that brings down whatever runs it must not do so for ever.
 inline constexpr int kMaxVerifyAttempts = 3;
+// Replays taken for one token at most (those turned away for their size
+// among them). Anyone who saw the token may upload for it: a bad replay sent
+// first and refused does not spoil the player's own, yet nobody can have
+// the verifiers run for one token without end.
+inline constexpr int kMaxUploadsPerToken = 3;
 
 class ScoreStore {
 public:
@@ -109,31 +127,42 @@ public:
     // The best row of the player of this name (matched exactly) in the
     // filtered table, with its rank there; nullopt when there is none.
     virtual std::optional<ScoreRow> BestOf(const std::string& name, const TableFilter& filter) = 0;
-    // Queues a replay for the score stored with this token's nonce, unless
-    // there is no such score, it has a replay already, or `queueLimit` jobs
-    // wait or run. Durable when it returns Queued.
-    virtual UploadResult AddReplay(const std::string& nonce, const std::string& body, int64_t now,
-                                   int64_t queueLimit) = 0;
-    // Keeps the reason an upload was turned away at the door; with
-    // `refuseScore`, the score of that nonce (if it has no replay yet) is
-    // refused for it too.
-    virtual void RecordRefusedUpload(const std::string& nonce, int64_t size, const std::string& reason, int64_t now,
-                                     bool refuseScore) = 0;
-    // Takes the oldest job that waits, or whose lease ran out before `now`,
-    // for `worker` until now + leaseSeconds. Jobs whose lease ran out
-    // kMaxVerifyAttempts times are refused on the way.
+    // Queues a replay for the score stored with this token's nonce, the job
+    // counted against `client`'s share of the queue (any name for the
+    // client), unless an UploadOutcome other than Queued says why not. A
+    // score refused for an earlier replay waits, unverified, again. Durable
+    // when it returns Queued.
+    virtual UploadResult AddReplay(const std::string& nonce, const std::string& body, const std::string& client,
+                                   int64_t now, const QueueLimits& limits) = 0;
+    // An upload for this nonce was turned away for its size: it counts as
+    // one of the token's uploads, and the score is refused with `reason`,
+    // unless a replay of it waits, runs or was verified, or its uploads were
+    // all taken.
+    virtual void RefuseUpload(const std::string& nonce, const std::string& reason) = 0;
+    // Takes a job that waits, or whose lease ran out before `now`, for
+    // `worker` until now + leaseSeconds: clients in turn (each client's
+    // oldest job before anyone's second), the oldest first within a turn, so
+    // a few busy clients never hold up the others' replays. Jobs whose lease
+    // ran out kMaxVerifyAttempts times are refused on the way.
     virtual std::optional<VerifyJob> ClaimJob(const std::string& worker, int64_t now, int64_t leaseSeconds) = 0;
     // Stores a job's outcome and its score's, if `worker` still holds the
-    // job; false when the lease was lost (another verifier took it).
+    // job; false when the lease was lost (another verifier took it). A
+    // refused replay's body goes at once: only its reason is kept.
     virtual bool FinishJob(int64_t replayId, const std::string& worker, const VerifyResult& result, int64_t now) = 0;
     // Puts a job back in the queue, its attempt not counted.
     virtual void ReleaseJob(int64_t replayId, const std::string& worker) = 0;
-    // A verified replay, or nullopt (unknown, waiting or refused).
+    // A verified replay of a row the table shows, or nullopt (unknown,
+    // waiting, refused, or its row hidden since).
     virtual std::optional<ServedReplay> Replay(int64_t replayId) = 0;
     virtual QueueDepth Queue() = 0;
 
     // Forgets used-marks whose tokens expired before `before`.
     virtual void ForgetUsedBefore(int64_t before) = 0;
+    // Drops the bodies of replays uploaded before `before`, except the
+    // verified replays of rows the table shows; jobs among them still
+    // waiting are ended with `reason` (their scores stay unverified).
+    // Returns how many bodies went.
+    virtual int64_t DropReplaysBefore(int64_t before, int64_t now, const std::string& reason) = 0;
     // A short description for the log, without any password.
     virtual std::string Describe() const = 0;
 };
@@ -146,6 +175,6 @@ std::unique_ptr<ScoreStore> OpenSqliteStore(const std::string& path);
 std::unique_ptr<ScoreStore> OpenPostgresStore(const std::string& url);
 
 // The schema this server writes; a database with a newer one is refused.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 }  // namespace kp::scores

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <stdexcept>
@@ -18,6 +19,17 @@ namespace kp::scores {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+
+// Clients in turn: a job's turn is its place among its client's jobs that
+// wait or run, so each client's oldest goes before anyone's second.
+constexpr const char* kNextJobSql =
+    "SELECT id FROM (SELECT id, state, lease_until, row_number() OVER (PARTITION BY client ORDER BY id) AS turn "
+    " FROM replays WHERE state IN (0, 1)) "
+    "WHERE state = 0 OR lease_until < ?1 ORDER BY turn, id LIMIT 1";
+
+constexpr const char* kDropBodiesSql =
+    "UPDATE replays SET body = x'' WHERE created < ?1 AND length(body) > 0 AND NOT (state = 2 AND EXISTS "
+    "(SELECT 1 FROM scores s WHERE s.id = replays.score_id AND s.verification = 1 AND s.replay_id = replays.id))";
 
 class Statement {
 public:
@@ -108,6 +120,8 @@ public:
             // own, not by whichever commit fills it: a checkpoint's flushes
             // would otherwise land on that commit's submissions.
             Exec(writer_, "PRAGMA wal_autocheckpoint=0");
+            // A dropped replay's bytes are overwritten, not left in free pages.
+            Exec(writer_, "PRAGMA secure_delete=ON");
             CreateSchema();
         } catch (...) {
             sqlite3_close(writer_);
@@ -198,52 +212,63 @@ public:
         });
     }
 
-    UploadResult AddReplay(const std::string& nonce, const std::string& body, int64_t now,
-                           int64_t queueLimit) override {
+    UploadResult AddReplay(const std::string& nonce, const std::string& body, const std::string& client, int64_t now,
+                           const QueueLimits& limits) override {
         return Write([&] {
             UploadResult result;
-            Statement score(writer_, "SELECT id FROM scores WHERE nonce = ?1");
+            Statement score(writer_, "SELECT id, uploads FROM scores WHERE nonce = ?1");
             score.Bind(1, nonce);
             if (!score.Step()) return result;
             const int64_t scoreId = score.Int(0);
-            Statement existing(writer_, "SELECT 1 FROM replays WHERE score_id = ?1");
-            existing.Bind(1, scoreId);
-            if (existing.Step()) {
+            const int64_t uploads = score.Int(1);
+            Statement pending(writer_, "SELECT 1 FROM replays WHERE score_id = ?1 AND state IN (0, 1, 2)");
+            pending.Bind(1, scoreId);
+            if (pending.Step()) {
                 result.outcome = UploadOutcome::AlreadySent;
                 return result;
             }
+            if (uploads >= kMaxUploadsPerToken) {
+                result.outcome = UploadOutcome::TooManyUploads;
+                return result;
+            }
+            if (limits.perClient > 0) {
+                Statement mine(writer_, "SELECT count(*) FROM replays WHERE state IN (0, 1) AND client = ?1");
+                mine.Bind(1, client);
+                mine.Step();
+                if (mine.Int(0) >= limits.perClient) {
+                    result.outcome = UploadOutcome::ClientQueueFull;
+                    return result;
+                }
+            }
             Statement depth(writer_, "SELECT count(*) FROM replays WHERE state IN (0, 1)");
             depth.Step();
-            if (depth.Int(0) >= queueLimit) {
+            if (depth.Int(0) >= limits.total) {
                 result.outcome = UploadOutcome::QueueFull;
                 return result;
             }
-            Statement insert(writer_, "INSERT INTO replays(score_id, body, state, created) VALUES(?1, ?2, 0, ?3)");
-            insert.Bind(1, scoreId).BindBlob(2, body).Bind(3, now);
+            Statement insert(writer_,
+                             "INSERT INTO replays(score_id, body, state, created, client) VALUES(?1, ?2, 0, ?3, ?4)");
+            insert.Bind(1, scoreId).BindBlob(2, body).Bind(3, now).Bind(4, client);
             insert.Step();
             result.outcome = UploadOutcome::Queued;
             result.replayId = sqlite3_last_insert_rowid(writer_);
-            Statement mark(writer_, "UPDATE scores SET reason = 'queued for verification' WHERE id = ?1");
+            Statement mark(writer_,
+                           "UPDATE scores SET uploads = uploads + 1, verification = 0, "
+                           "reason = 'queued for verification' WHERE id = ?1");
             mark.Bind(1, scoreId);
             mark.Step();
             return result;
         });
     }
 
-    void RecordRefusedUpload(const std::string& nonce, int64_t size, const std::string& reason, int64_t now,
-                             bool refuseScore) override {
+    void RefuseUpload(const std::string& nonce, const std::string& reason) override {
         Write([&] {
-            Statement insert(writer_,
-                             "INSERT INTO refused_uploads(created, nonce, size, reason) VALUES(?1, ?2, ?3, ?4)");
-            insert.Bind(1, now).Bind(2, nonce).Bind(3, size).Bind(4, reason);
-            insert.Step();
-            if (refuseScore) {
-                Statement refuse(writer_,
-                                 "UPDATE scores SET verification = 2, reason = ?1 WHERE nonce = ?2 AND verification = 0"
-                                 " AND NOT EXISTS (SELECT 1 FROM replays WHERE score_id = scores.id)");
-                refuse.Bind(1, reason).Bind(2, nonce);
-                refuse.Step();
-            }
+            Statement refuse(writer_,
+                             "UPDATE scores SET verification = 2, reason = ?1, uploads = uploads + 1 "
+                             "WHERE nonce = ?2 AND uploads < ?3 AND NOT EXISTS "
+                             "(SELECT 1 FROM replays WHERE score_id = scores.id AND state IN (0, 1, 2))");
+            refuse.Bind(1, reason).Bind(2, nonce).Bind(3, int64_t{kMaxUploadsPerToken});
+            refuse.Step();
             return 0;
         });
     }
@@ -251,8 +276,7 @@ public:
     std::optional<VerifyJob> ClaimJob(const std::string& worker, int64_t now, int64_t leaseSeconds) override {
         return Write([&]() -> std::optional<VerifyJob> {
             GiveUpAbandoned(now);
-            Statement next(writer_,
-                           "SELECT id FROM replays WHERE state = 0 OR (state = 1 AND lease_until < ?1) ORDER BY id LIMIT 1");
+            Statement next(writer_, kNextJobSql);
             next.Bind(1, now);
             if (!next.Step()) return std::nullopt;
             const int64_t id = next.Int(0);
@@ -273,7 +297,8 @@ public:
     bool FinishJob(int64_t replayId, const std::string& worker, const VerifyResult& result, int64_t now) override {
         return Write([&] {
             Statement finish(writer_,
-                             "UPDATE replays SET state = ?1, reason = ?2, finished = ?3 "
+                             "UPDATE replays SET state = ?1, reason = ?2, finished = ?3, client = '', "
+                             "body = CASE WHEN ?1 = 2 THEN body ELSE x'' END "
                              "WHERE id = ?4 AND state = 1 AND worker = ?5");
             finish.Bind(1, static_cast<int64_t>(result.verified ? JobState::Verified : JobState::Refused))
                 .Bind(2, result.reason)
@@ -310,7 +335,7 @@ public:
         return Read([&](sqlite3* db) -> std::optional<ServedReplay> {
             Statement query(db,
                             "SELECT r.body, s.name, s.score, s.created FROM replays r JOIN scores s ON s.id = r.score_id "
-                            "WHERE r.id = ?1 AND r.state = 2");
+                            "WHERE r.id = ?1 AND r.state = 2 AND s.verification = 1 AND s.replay_id = r.id");
             query.Bind(1, replayId);
             if (!query.Step()) return std::nullopt;
             return ServedReplay{query.Blob(0), query.Text(1), query.Int(2), query.Int(3)};
@@ -331,6 +356,25 @@ public:
         Statement forget(writer_, "DELETE FROM used_tokens WHERE keep_until < ?1");
         forget.Bind(1, before);
         forget.Step();
+    }
+
+    int64_t DropReplaysBefore(int64_t before, int64_t now, const std::string& reason) override {
+        return Write([&] {
+            Statement scores(writer_,
+                             "UPDATE scores SET reason = ?1 WHERE id IN "
+                             "(SELECT score_id FROM replays WHERE state IN (0, 1) AND created < ?2)");
+            scores.Bind(1, reason).Bind(2, before);
+            scores.Step();
+            Statement jobs(writer_,
+                           "UPDATE replays SET state = 3, reason = ?1, finished = ?2, client = '' "
+                           "WHERE state IN (0, 1) AND created < ?3");
+            jobs.Bind(1, reason).Bind(2, now).Bind(3, before);
+            jobs.Step();
+            Statement bodies(writer_, kDropBodiesSql);
+            bodies.Bind(1, before);
+            bodies.Step();
+            return static_cast<int64_t>(sqlite3_changes(writer_));
+        });
     }
 
     std::string Describe() const override { return "SQLite " + path_; }
@@ -421,7 +465,7 @@ private:
         scores.Bind(1, reason).Bind(2, now).Bind(3, int64_t{kMaxVerifyAttempts});
         scores.Step();
         Statement replays(writer_,
-                          "UPDATE replays SET state = 3, reason = ?1, finished = ?2 "
+                          "UPDATE replays SET state = 3, reason = ?1, finished = ?2, body = x'', client = '' "
                           "WHERE state = 1 AND lease_until < ?2 AND attempts >= ?3");
         replays.Bind(1, reason).Bind(2, now).Bind(3, int64_t{kMaxVerifyAttempts});
         replays.Step();
@@ -431,10 +475,15 @@ private:
         Exec(writer_, "BEGIN IMMEDIATE");
         try {
             Exec(writer_, "CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)");
-            Statement current(writer_, "SELECT max(version) FROM schema_version");
-            current.Step();
-            const bool fresh = current.IsNull(0);
-            const int64_t version = fresh ? 0 : current.Int(0);
+            // Read and finalised before any table is dropped below.
+            const std::optional<int64_t> found = [&]() -> std::optional<int64_t> {
+                Statement current(writer_, "SELECT max(version) FROM schema_version");
+                current.Step();
+                if (current.IsNull(0)) return std::nullopt;
+                return current.Int(0);
+            }();
+            const bool fresh = !found;
+            const int64_t version = found.value_or(0);
             if (version > kSchemaVersion)
                 throw std::runtime_error("the database has schema version " + std::to_string(version) +
                                          ", newer than this server's " + std::to_string(kSchemaVersion));
@@ -483,6 +532,38 @@ private:
                      " size INTEGER NOT NULL,"
                      " reason TEXT NOT NULL);"
                      "INSERT INTO schema_version(version) VALUES(2);");
+            }
+            if (version < 3) {
+                // Several replays to a score (a spoiled upload may be
+                // followed by the player's own), each counted against its
+                // client's share of the queue; bodies of refused replays go.
+                // SQLite cannot drop a column's UNIQUE, so the table is made
+                // anew.
+                Exec(writer_,
+                     "CREATE TABLE replays_new("
+                     " id INTEGER PRIMARY KEY,"
+                     " score_id INTEGER NOT NULL REFERENCES scores(id),"
+                     " body BLOB NOT NULL,"
+                     " state INTEGER NOT NULL,"
+                     " lease_until INTEGER NOT NULL DEFAULT 0,"
+                     " worker TEXT NOT NULL DEFAULT '',"
+                     " attempts INTEGER NOT NULL DEFAULT 0,"
+                     " reason TEXT NOT NULL DEFAULT '',"
+                     " created INTEGER NOT NULL,"
+                     " finished INTEGER NOT NULL DEFAULT 0,"
+                     " client TEXT NOT NULL DEFAULT '');"
+                     "INSERT INTO replays_new(id, score_id, body, state, lease_until, worker, attempts, reason, created,"
+                     " finished) SELECT id, score_id, CASE WHEN state = 3 THEN x'' ELSE body END, state, lease_until,"
+                     " worker, attempts, reason, created, finished FROM replays;"
+                     "DROP TABLE replays;"
+                     "ALTER TABLE replays_new RENAME TO replays;"
+                     "CREATE INDEX replays_queue ON replays(state, id);"
+                     "CREATE INDEX replays_score ON replays(score_id);"
+                     "ALTER TABLE scores ADD COLUMN uploads INTEGER NOT NULL DEFAULT 0;"
+                     "UPDATE scores SET uploads = (SELECT count(*) FROM replays WHERE score_id = scores.id)"
+                     " WHERE id IN (SELECT score_id FROM replays);"
+                     "DROP TABLE refused_uploads;"
+                     "INSERT INTO schema_version(version) VALUES(3);");
             }
             Exec(writer_, "COMMIT");
         } catch (...) {

@@ -47,6 +47,11 @@ std::string TokenSigner::Mac(std::string_view message) const {
     return Hex(mac, size);
 }
 
+std::string TokenSigner::Tag(std::string_view text) const {
+    // Prefixed, so no tag is ever a token's MAC; 128 bits tell clients apart.
+    return Mac("client:" + std::string(text)).substr(0, 32);
+}
+
 std::string TokenSigner::Issue(int64_t now) const {
     unsigned char nonce[kNonceBytes];
     RandomBytes(nonce, sizeof nonce);

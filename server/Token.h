@@ -31,6 +31,12 @@ public:
     TokenCheck Check(std::string_view token, int64_t now, std::string& nonce, int64_t& keepUntil,
                      int64_t lifetime = kTokenLifetimeSeconds) const;
 
+    // A name for `text` that only holders of the secret can tie back to it:
+    // the database tells clients' shares of the queue apart by it without
+    // ever holding an address. Instances that share a database share the
+    // secret, so they name a client alike.
+    std::string Tag(std::string_view text) const;
+
 private:
     std::string Mac(std::string_view message) const;
     std::string secret_;

@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     try {
         ServiceConfig config;
         config.key = options->key;
-        config.ratePerMinute = options->ratePerMinute;
+        config.rateLimits = options->rateLimits;
+        config.trustedProxies = options->trustedProxies;
         config.threads = options->threads;
         config.networkThreads = options->networkThreads;
         config.maxPerAddress = static_cast<size_t>(options->maxPerAddress);
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
             log.Line("tokens are signed with the secret from " + options->secretFile);
         }
         config.queueLimit = options->queueLimit;
+        config.queuePerAddress = options->queuePerAddress;
+        config.replayRetentionDays = options->replayRetentionDays;
         config.staticDir = options->staticDir.empty() ? DefaultStaticDir(ExecutableDir() + "/kelpmoor-scores")
                                                       : options->staticDir;
         config.verifier = VerifierSettings(*options);
@@ -144,10 +147,16 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
+        std::string limits;
+        for (const auto& [kind, perMinute] : config.rateLimits)
+            if (perMinute > 0) limits += (limits.empty() ? "" : ", ") + kind + " " + std::to_string(perMinute);
         log.Line("kelpmoor-scores on " + store->Describe() + ", key '" + std::string(1, config.key) +
-                 "', rate limit " +
-                 (config.ratePerMinute > 0 ? std::to_string(config.ratePerMinute) + " submissions a minute per address"
-                                           : std::string("off")));
+                 "', rate limits " + (limits.empty() ? std::string("off") : limits + " a minute per address"));
+        if (!config.trustedProxies.empty()) {
+            std::string proxies;
+            for (const std::string& p : config.trustedProxies) proxies += (proxies.empty() ? "" : ", ") + p;
+            log.Line("clients of " + proxies + " are named by its X-Real-IP header");
+        }
         log.Line(adminPort < 0 ? std::string("no admin listener (--admin-listen off)")
                                : "/healthz and /metrics on " + options->adminHost + ":" + std::to_string(adminPort));
         log.Line("listening on " + options->host + ":" + std::to_string(port));

@@ -38,6 +38,7 @@ ticks=$(sed -n 's/.*"ticks":\([0-9]*\).*/\1/p' <<<"$verdict")
 echo "replay: $(stat -c %s "$replay") bytes, $((ticks / 6000)) min $((ticks / 100 % 60)) s of play, $score points"
 
 taskset -c 0 "$server" --listen 127.0.0.1:0 --admin-listen off --db "sqlite:$work/scores.db" --rate-limit 0 \
+    --queue-per-address 0 \
     --verifiers 1 --queue-limit $((count + 10)) >"$work/server.log" 2>&1 &
 pid=$!
 wait_for_port "$work/server.log" "$pid"

@@ -41,9 +41,10 @@ fail() {
 host=scores.kelpmoor.example
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
-# The service, as the package runs it behind nginx: its own limit off.
+# The service, as the package runs it behind nginx: its own limits off, its
+# clients named by nginx.
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$server" --listen 127.0.0.1:0 --db "sqlite:$work/scores.db" --key K \
-    --rate-limit 0 >"$work/server.log" 2>&1 &
+    --rate-limit 0 --trusted-proxy 127.0.0.1 >"$work/server.log" 2>&1 &
 server_pid=$!
 wait_for_port "$work/server.log" "$server_pid"
 
@@ -140,6 +141,15 @@ fetch "$https/api/scores?limit=5&all=1" | grep -q '"PLAINBOB"' || fail "the row 
 status=$(fetch -o /dev/null -w '%{http_code}' -H 'Content-Type: application/x-kelpmoor-replay' \
     --data-binary "@$(dirname "$0")/../replays/controller.kpreplay" "$plain/api/replays?p=$exchange_token")
 [[ $status == 202 ]] || fail "the replay's upload over plain HTTP was answered $status"
+# Uploads are limited per client in nginx too: ten a minute, five at once.
+limited=
+for _ in $(seq 8); do
+    status=$(fetch -o /dev/null -w '%{http_code}' -H 'Content-Type: application/x-kelpmoor-replay' \
+        --data-binary x "$plain/api/replays?p=1.2.3")
+    [[ $status == 429 ]] && { limited=1; break; }
+    [[ $status == 403 ]] || fail "an upload of a forged token was answered $status"
+done
+[[ -n $limited ]] || fail "nginx did not limit a client's uploads"
 location=$(fetch -o /dev/null -w '%{redirect_url}' "$plain/api/scores")
 [[ $location == "https://$host/api/scores" ]] || fail "plain HTTP outside the game's path went to '$location'"
 
@@ -155,4 +165,4 @@ done
 # body may be buffered to a file, which nginx notes as a warning).
 grep -v 'access forbidden by rule' "$work/nginx-error.log" | grep -q '\[\(error\|crit\|alert\|emerg\)\]' &&
     fail "nginx logged errors"
-echo "PASS: through nginx with TLS: availability, submission, replay refused, table page, JSON, pictures; the game's plain-HTTP path and replay upload; redirect to HTTPS"
+echo "PASS: through nginx with TLS: availability, submission, replay refused, table page, JSON, pictures; the game's plain-HTTP path and replay upload, limited; redirect to HTTPS"

@@ -25,7 +25,7 @@ TEST(ServerOptions, DefaultsAndEveryOptionInBothSpellings) {
     EXPECT_EQ(defaults->port, 8080);
     EXPECT_EQ(defaults->db, "sqlite:scores.db");
     EXPECT_EQ(defaults->key, 'K');
-    EXPECT_EQ(defaults->ratePerMinute, 10);
+    EXPECT_EQ(defaults->rateLimits.at("submission"), 10);
     EXPECT_TRUE(defaults->secretFile.empty());
 
     const auto set = Parse({"--listen", "0.0.0.0:9000", "--db=postgresql://u@h/db", "--key", "Z", "--secret-file",
@@ -36,7 +36,7 @@ TEST(ServerOptions, DefaultsAndEveryOptionInBothSpellings) {
     EXPECT_EQ(set->db, "postgresql://u@h/db");
     EXPECT_EQ(set->key, 'Z');
     EXPECT_EQ(set->secretFile, "/etc/s");
-    EXPECT_EQ(set->ratePerMinute, 0);
+    EXPECT_EQ(set->rateLimits.at("submission"), 0);
     EXPECT_EQ(set->threads, 4);
 
     const auto v6 = Parse({"--listen=[::1]:0"});
@@ -96,6 +96,41 @@ TEST(ServerOptions, TheVerifiersAndTheirLimits) {
     EXPECT_EQ(set->staticDir, "/opt/static");
 }
 
+// The limits by kind, the proxies trusted to name their clients, the
+// queue's share per address and how long replays are kept.
+TEST(ServerOptions, LimitsPerClientAndHowLongReplaysStay) {
+    const auto defaults = Parse({});
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->rateLimits, (RateLimits{{"availability", 60}, {"submission", 10}, {"upload", 10}}));
+    EXPECT_TRUE(defaults->trustedProxies.empty());
+    EXPECT_EQ(defaults->queuePerAddress, 4);
+    EXPECT_EQ(defaults->replayRetentionDays, 30);
+
+    struct Case {
+        std::vector<std::string> args;
+        RateLimits limits;
+    };
+    const Case cases[] = {
+        {{"--rate-limit", "5"}, {{"availability", 60}, {"submission", 5}, {"upload", 10}}},
+        // 0 alone turns them all off, as it turned off the only one there was.
+        {{"--rate-limit", "0"}, {{"availability", 0}, {"submission", 0}, {"upload", 0}}},
+        {{"--rate-limit=upload=3,availability=0"}, {{"availability", 0}, {"submission", 10}, {"upload", 3}}},
+        {{"--rate-limit", "all=7", "--rate-limit", "submission=2"}, {{"availability", 7}, {"submission", 2}, {"upload", 7}}},
+        {{"--rate-limit", "0", "--rate-limit", "upload=1"}, {{"availability", 0}, {"submission", 0}, {"upload", 1}}},
+    };
+    for (const Case& c : cases) {
+        const auto set = Parse(c.args);
+        ASSERT_TRUE(set) << c.args[0];
+        EXPECT_EQ(set->rateLimits, c.limits) << c.args[0];
+    }
+    const auto set = Parse({"--trusted-proxy", "127.0.0.1,::1,::ffff:10.0.0.2", "--queue-per-address=0",
+                            "--replay-retention-days", "365"});
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->trustedProxies, (std::vector<std::string>{"127.0.0.1", "::1", "10.0.0.2"}));
+    EXPECT_EQ(set->queuePerAddress, 0);
+    EXPECT_EQ(set->replayRetentionDays, 365);
+}
+
 TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--port", "1"}, "unknown option: --port"},
@@ -111,6 +146,14 @@ TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
         {{"--key="}, "--key wants one printable character"},
         {{"--rate-limit", "-1"}, "--rate-limit wants"},
         {{"--rate-limit", "ten"}, "--rate-limit wants"},
+        {{"--rate-limit", "upload=x"}, "--rate-limit wants"},
+        {{"--rate-limit", "tables=5"}, "KIND one of availability, submission, upload, all"},
+        {{"--rate-limit", "upload=5,"}, "--rate-limit wants"},
+        {{"--rate-limit", "upload"}, "--rate-limit wants"},
+        {{"--trusted-proxy", "localhost"}, "--trusted-proxy wants IP addresses"},
+        {{"--trusted-proxy", "127.0.0.1,"}, "--trusted-proxy wants IP addresses"},
+        {{"--queue-per-address", "-1"}, "--queue-per-address wants a whole number from 0"},
+        {{"--replay-retention-days", "0"}, "--replay-retention-days wants a whole number from 1 to 36500"},
         {{"--threads", "0"}, "--threads wants"},
         {{"--help=yes"}, "--help takes no value"},
         {{"--network-threads", "0"}, "--network-threads wants"},

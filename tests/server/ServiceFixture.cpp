@@ -1,6 +1,10 @@
 #include "tests/server/ServiceFixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pqxx/pqxx>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sqlite3.h>
 
 #include <cctype>
@@ -67,11 +71,17 @@ void ServiceFixture::Start(int ratePerMinute) {
     ServiceConfig config;
     config.key = KP_SCORE_KEY[0];
     config.secret = kSecret;
-    config.ratePerMinute = ratePerMinute;
+    for (auto& [kind, limit] : config.rateLimits) limit = 0;
+    config.rateLimits["submission"] = ratePerMinute;
+    for (const auto& [kind, limit] : rateLimits_) config.rateLimits[kind] = limit;
+    if (trustProxy_) config.trustedProxies = {"127.0.0.1"};
     config.threads = 8;
     config.clock = [this] { return now_.load(); };
     config.verifier = verifier_;
     config.queueLimit = queueLimit_;
+    config.queuePerAddress = queuePerAddress_;
+    config.replayRetentionDays = replayRetentionDays_;
+    config.maintenanceEvery = maintenanceEvery_;
     config.staticDir = staticDir_;
     log_ = std::make_unique<Log>([this](std::string_view line) {
         std::lock_guard lock(logMutex_);
@@ -80,6 +90,10 @@ void ServiceFixture::Start(int ratePerMinute) {
     service_ = std::make_unique<ScoreService>(config, *store_, *log_);
     port_ = service_->Bind("127.0.0.1", 0);
     ASSERT_GT(port_, 0);
+    if (admin_) {
+        adminPort_ = service_->BindAdmin("127.0.0.1", 0);
+        ASSERT_GT(adminPort_, 0);
+    }
     thread_ = std::thread([this] { service_->Run(); });
 }
 
@@ -95,6 +109,7 @@ httplib::Result ServiceFixture::Get(const std::string& target) {
     client.set_url_encode(false);  // the game's queries go out as they are
     client.set_connection_timeout(5);
     client.set_read_timeout(10);
+    if (!clientAddress_.empty()) client.set_default_headers({{"X-Real-IP", clientAddress_}});
     return client.Get(target.c_str());
 }
 
@@ -170,7 +185,49 @@ httplib::Result ServiceFixture::Upload(const std::string& token, const std::stri
             escaped += hex;
         }
     }
+    if (!clientAddress_.empty()) client.set_default_headers({{"X-Real-IP", clientAddress_}});
     return client.Post(("/api/replays?p=" + escaped).c_str(), body, type.c_str());
+}
+
+std::string ServiceFixture::RawStatusLine(const std::string& request) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return {};
+    timeval timeout{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port_));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        for (ssize_t n; answer.find("\r\n") == std::string::npos && (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return answer.substr(0, answer.find("\r\n"));
+}
+
+std::string ServiceFixture::OversizedUpload(const std::string& token) {
+    return RawStatusLine("POST /api/replays?p=" + token + " HTTP/1.1\r\nHost: a\r\n" +
+                         (clientAddress_.empty() ? "" : "X-Real-IP: " + clientAddress_ + "\r\n") +
+                         "Content-Type: application/x-kelpmoor-replay\r\nContent-Length: " +
+                         std::to_string(kMaxReplayBytes + 1) + "\r\n\r\n");
+}
+
+std::string ServiceFixture::MetricsText() {
+    httplib::Client client("127.0.0.1", adminPort_);
+    client.set_read_timeout(10);
+    const auto res = client.Get("/metrics");
+    EXPECT_TRUE(res && res->status == 200);
+    return res ? res->body : std::string();
+}
+
+double ServiceFixture::Metric(const std::string& series) {
+    const std::string text = MetricsText();
+    const size_t at = text.find("\n" + series + " ");
+    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + series.size() + 2);
 }
 
 std::vector<std::string> ServiceFixture::LogLines() {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -52,9 +53,33 @@ public:
     httplib::Result Upload(const std::string& token, const std::string& body,
                            const std::string& type = "application/x-kelpmoor-replay");
 
+    // Bytes sent as they are over a new connection; the answer's status line,
+    // or empty when none came within a few seconds.
+    std::string RawStatusLine(const std::string& request);
+    // An upload for the token that declares a body over the cap (and sends
+    // none), from clientAddress_; its answer's status line.
+    std::string OversizedUpload(const std::string& token);
+    // The figures the operators' listener gives (/metrics), with admin_ set
+    // before Start.
+    std::string MetricsText();
+    // One series' value in it ("name{labels}"), or -1 when it is not there.
+    double Metric(const std::string& series);
+
     // Set before Start.
+    bool admin_ = false;
     VerifierConfig verifier_ = NoVerifiers();
     int64_t queueLimit_ = 1000;
+    int64_t queuePerAddress_ = 0;
+    // Every limit is off unless named here (or the submissions' by Start).
+    RateLimits rateLimits_;
+    int replayRetentionDays_ = 30;
+    std::chrono::milliseconds maintenanceEvery_ = std::chrono::minutes(10);
+
+    // The service trusts this process as its proxy: while set, requests
+    // name this address as their client (X-Real-IP), as nginx does for
+    // the clients it passes on. How the tests are many clients on loopback.
+    std::string clientAddress_;
+    bool trustProxy_ = true;
     std::string staticDir_;
     std::vector<std::string> LogLines();
 
@@ -68,6 +93,7 @@ public:
     std::unique_ptr<ScoreService> service_;
     std::thread thread_;
     int port_ = 0;
+    int adminPort_ = 0;
 };
 
 }  // namespace kp::scores::test

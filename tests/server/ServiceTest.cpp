@@ -2,6 +2,8 @@
 // exchange, every refusal, the table page and the JSON, the rate limit, and
 // one token raced by many clients.
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <future>
 
 #include "scores/Base32Text.h"
@@ -253,11 +255,88 @@ TEST_P(Service, SubmissionsOverTheRateLimitAreRefusedPerAddress) {
     const auto limited = Get(SubmitTarget(Inf("BOB", 999, p, "")));
     ASSERT_TRUE(limited);
     EXPECT_EQ(limited->status, 429);
-    EXPECT_EQ(limited->get_header_value("Retry-After"), "60");
+    // Until one more is taken: a third of a minute refills one.
+    const int wait = std::atoi(limited->get_header_value("Retry-After").c_str());
+    EXPECT_GE(wait, 10);
+    EXPECT_LE(wait, 20);
     EXPECT_EQ(Rows().size(), 3u);
     // The check and the table are not limited.
     EXPECT_EQ(Status("/cgi/version.pl?version&prg=KelpmoorRaid"), 200);
     EXPECT_EQ(Status("/cgi/version.pl?prg=KelpmoorRaid&show&type=0"), 200);
+}
+
+// Each limited kind of request is answered 429, with the wait, once its
+// client is past the limit, however it would have been answered otherwise:
+// per IPv4 address, per IPv6 address and per IPv6 /64 (four addresses'
+// worth). The tests are their clients by the proxy's header, which only a
+// trusted proxy may send.
+TEST_P(Service, EachLimitHoldsAnAddressAndItsSlash64) {
+    admin_ = true;
+    rateLimits_ = {{"availability", 2}, {"submission", 2}, {"upload", 2}};
+    Start();
+    const std::string forged = "1.2.3";  // refused for its token, yet counted
+    struct Kind {
+        const char* kind;
+        std::function<int()> request;
+    };
+    const Kind kinds[] = {
+        {"availability", [&] { return Status("/cgi/version.pl?version&prg=KelpmoorRaid"); }},
+        {"submission", [&] { return Status(SubmitTarget(Inf("BOB", 1, forged, "NL"))); }},
+        {"upload",
+         [&] {
+             const auto res = Upload(forged, "a replay");
+             return res ? res->status : -1;
+         }},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.kind);
+        const auto from = [&](const std::string& address) {
+            clientAddress_ = address;
+            return k.request();
+        };
+        EXPECT_NE(from("198.51.100.7"), 429);
+        EXPECT_NE(from("::ffff:198.51.100.7"), 429);  // the same client
+        EXPECT_EQ(from("198.51.100.7"), 429);
+        EXPECT_NE(from("198.51.100.8"), 429);
+        for (int host = 1; host <= 4; ++host) {
+            const std::string address = "2001:db8:7::" + std::to_string(host);
+            EXPECT_NE(from(address), 429) << address;
+            EXPECT_NE(from(address), 429) << address;
+            EXPECT_EQ(from(address), 429) << address;
+        }
+        EXPECT_EQ(from("2001:db8:7::99"), 429);  // a fresh address of a spent /64
+        EXPECT_NE(from("2001:db8:8::99"), 429);  // the next /64 is another client
+    }
+    clientAddress_ = "198.51.100.7";
+    const auto limited = Get("/cgi/version.pl?version&prg=KelpmoorRaid");
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(limited->status, 429);
+    const int wait = std::atoi(limited->get_header_value("Retry-After").c_str());
+    EXPECT_GE(wait, 1);
+    EXPECT_LE(wait, 30);  // two a minute: one back in half a minute
+    EXPECT_EQ(Status("/api/scores"), 200);  // the table is not limited
+
+    // Uploads too large to read count as uploads, and a client past its
+    // limit is turned away before its size is looked at.
+    clientAddress_ = "198.51.100.20";
+    EXPECT_EQ(OversizedUpload(forged).substr(0, 13), "HTTP/1.1 413 ");
+    EXPECT_EQ(OversizedUpload(forged).substr(0, 13), "HTTP/1.1 413 ");
+    EXPECT_EQ(OversizedUpload(forged).substr(0, 13), "HTTP/1.1 429 ");
+    // 198.51.100.7, four IPv6 addresses and one of a spent /64, and the last.
+    EXPECT_EQ(Metric("kelpmoor_scores_uploads_refused_total{reason=\"rate_limited\"}"), 7);
+    EXPECT_EQ(Metric("kelpmoor_scores_uploads_refused_total{reason=\"too_large\"}"), 2);
+
+    // Without the trust, the header names nobody: every request is the
+    // connection's, whatever it claims.
+    StopService();
+    trustProxy_ = false;
+    Start();
+    for (const char* claimed : {"192.0.2.1", "192.0.2.2"}) {
+        clientAddress_ = claimed;
+        EXPECT_EQ(Status("/cgi/version.pl?version&prg=KelpmoorRaid"), 200) << claimed;
+    }
+    clientAddress_ = "192.0.2.3";
+    EXPECT_EQ(Status("/cgi/version.pl?version&prg=KelpmoorRaid"), 429);
 }
 
 TEST_P(Service, TheTableRanksTheBestHundredAndEscapesEveryStoredText) {
@@ -305,6 +384,60 @@ TEST_P(Service, TheTableRanksTheBestHundredAndEscapesEveryStoredText) {
     EXPECT_EQ(Status("/api/scores"), 200);
 }
 
+// Every route's answers are counted under a kind of their own, so an
+// operator can tell a flood of uploads from a flood of table reads; only
+// what is refused before its route is known counts as "other".
+TEST_P(Service, EveryRouteIsCountedUnderItsOwnKind) {
+    admin_ = true;
+    Start();
+    const std::string token = SubmitScore("KINDS", 10);
+    httplib::Client client("127.0.0.1", port_);
+    client.set_url_encode(false);
+    const auto status = [](const httplib::Result& res) { return res ? res->status : -1; };
+    struct Case {
+        const char* kind;
+        int status;
+        std::function<int()> request;
+    };
+    const Case cases[] = {
+        {"table", 200, [&] { return Status("/cgi/version.pl?prg=KelpmoorRaid&show&type=0"); }},
+        {"unknown", 404, [&] { return Status("/cgi/version.pl?what"); }},
+        {"malformed", 400, [&] { return Status("/cgi/version.pl?version&version"); }},
+        {"too-long", 414, [&] { return Status("/cgi/version.pl?" + std::string(2000, 'a')); }},
+        {"game", 405, [&] { return status(client.Post("/cgi/version.pl", "x", "text/plain")); }},
+        {"api", 200, [&] { return Status("/api/scores"); }},
+        {"page", 200, [&] { return Status("/scores"); }},
+        {"static", 404, [&] { return Status("/static/none.png"); }},
+        {"replay", 404, [&] { return Status("/replays/1"); }},
+        {"upload", 202, [&] { return status(Upload(token, "a replay")); }},
+        {"upload", 404, [&] { return status(Upload(Token(), "a replay")); }},
+        {"upload", 413,
+         [&] {
+             // Refused on its declared length, before a byte of the body is read.
+             return OversizedUpload(Token()).rfind("HTTP/1.1 413 ", 0) == 0 ? 413 : -1;
+         }},
+        {"other", 404, [&] { return Status("/nowhere"); }},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.request(), c.status) << c.kind;
+    // Counted once the answer is out, which may be after the client has it.
+    std::string text;
+    const auto counted = [&](const Case& c) {
+        return text.find("kelpmoor_scores_requests_total{kind=\"" + std::string(c.kind) + "\",status=\"" +
+                         std::to_string(c.status) + "\"} ") != std::string::npos;
+    };
+    for (int i = 0; i < 100; ++i) {
+        text = MetricsText();
+        if (std::all_of(std::begin(cases), std::end(cases), counted)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (const Case& c : cases) EXPECT_TRUE(counted(c)) << c.kind << " " << c.status << " in\n" << text;
+    for (const char* kind : {"availability", "submission", "upload"})
+        EXPECT_NE(text.find("kelpmoor_scores_request_duration_seconds_count{kind=\"" + std::string(kind) + "\"} "),
+                  std::string::npos)
+            << kind;
+    EXPECT_EQ(text.find("kind=\"other\",status=\"202\""), std::string::npos);
+}
+
 TEST_P(Service, TheEmptyTableSaysSo) {
     Start();
     const auto page = Get("/cgi/version.pl?prg=KelpmoorRaid&show&type=0");
@@ -333,6 +466,85 @@ TEST_P(Service, ADatabaseWithANewerSchemaIsRefusedAndAnOlderStartIsKept) {
     }
     ExecSql("UPDATE schema_version SET version = " + current + " WHERE version = " + next);
     store_ = OpenStore();
+}
+
+// A database of the second schema, as the service left it before uploads
+// were counted: upgraded in place, on either store, with what it held.
+TEST_P(Service, ASecondVersionDatabaseIsUpgradedInPlace) {
+    store_.reset();
+    const bool sqlite = GetParam() == "sqlite";
+    if (sqlite) {
+        for (const char* file : {"scores.db", "scores.db-wal", "scores.db-shm"}) std::filesystem::remove(dir_ / file);
+    } else {
+        ExecSql("SET client_min_messages TO WARNING;"
+                "DROP TABLE IF EXISTS refused_uploads, replays, scores, used_tokens, schema_version");
+    }
+    const std::string id = sqlite ? "INTEGER PRIMARY KEY" : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+    const std::string blob = sqlite ? "BLOB" : "BYTEA";
+    const auto bytes = [&](const std::string& text) {
+        std::string hex;
+        for (unsigned char c : text) {
+            char two[3];
+            std::snprintf(two, sizeof two, "%02x", c);
+            hex += two;
+        }
+        return sqlite ? "x'" + hex + "'" : "'\\x" + hex + "'::bytea";
+    };
+    ExecSql("CREATE TABLE schema_version(version INTEGER NOT NULL);"
+            "CREATE TABLE scores(id " + id + ", name TEXT NOT NULL, score BIGINT NOT NULL, country TEXT NOT NULL,"
+            " created BIGINT NOT NULL, nonce TEXT, verification INTEGER NOT NULL DEFAULT 0,"
+            " reason TEXT NOT NULL DEFAULT 'no replay', level INTEGER NOT NULL DEFAULT 0,"
+            " ticks BIGINT NOT NULL DEFAULT 0, replay_id BIGINT NOT NULL DEFAULT 0);"
+            "CREATE INDEX scores_rank ON scores(score DESC, created, id);"
+            "CREATE UNIQUE INDEX scores_nonce ON scores(nonce) WHERE nonce IS NOT NULL;"
+            "CREATE INDEX scores_verified_rank ON scores(verification, score DESC, created, id);"
+            "CREATE TABLE used_tokens(nonce TEXT PRIMARY KEY, keep_until BIGINT NOT NULL);"
+            "CREATE INDEX used_tokens_age ON used_tokens(keep_until);"
+            "CREATE TABLE replays(id " + id + ", score_id BIGINT NOT NULL UNIQUE REFERENCES scores(id),"
+            " body " + blob + " NOT NULL, state INTEGER NOT NULL, lease_until BIGINT NOT NULL DEFAULT 0,"
+            " worker TEXT NOT NULL DEFAULT '', attempts INTEGER NOT NULL DEFAULT 0,"
+            " reason TEXT NOT NULL DEFAULT '', created BIGINT NOT NULL, finished BIGINT NOT NULL DEFAULT 0);"
+            "CREATE INDEX replays_queue ON replays(state, id);"
+            "CREATE TABLE refused_uploads(id " + id + ", created BIGINT NOT NULL, nonce TEXT NOT NULL,"
+            " size BIGINT NOT NULL, reason TEXT NOT NULL);"
+            "INSERT INTO schema_version(version) VALUES(1);"
+            "INSERT INTO schema_version(version) VALUES(2);"
+            "INSERT INTO scores(name, score, country, created, nonce, verification, reason) VALUES"
+            " ('SHOWN', 900, 'NL', 1, 'n-shown', 1, ''),"
+            " ('REFUSED', 800, 'NL', 1, 'n-refused', 2, 'score differs'),"
+            " ('WAITING', 700, 'NL', 1, 'n-waiting', 0, 'queued for verification');"
+            "INSERT INTO replays(score_id, body, state, reason, created) SELECT id, " + bytes("the shown game") +
+            ", 2, '', 1 FROM scores WHERE name = 'SHOWN';"
+            "INSERT INTO replays(score_id, body, state, reason, created) SELECT id, " + bytes("the refused game") +
+            ", 3, 'score differs', 1 FROM scores WHERE name = 'REFUSED';"
+            "INSERT INTO replays(score_id, body, state, created) SELECT id, " + bytes("the waiting game") +
+            ", 0, 1 FROM scores WHERE name = 'WAITING';"
+            "UPDATE scores SET replay_id = (SELECT r.id FROM replays r WHERE r.score_id = scores.id)"
+            " WHERE name IN ('SHOWN', 'REFUSED');"
+            "INSERT INTO refused_uploads(created, nonce, size, reason) VALUES (1, 'n-none', 9, 'no accepted submission');");
+
+    store_ = OpenStore();
+    EXPECT_EQ(QueryText("SELECT max(version) FROM schema_version"), std::to_string(kSchemaVersion));
+    EXPECT_EQ(QueryText(sqlite ? "SELECT count(*) FROM sqlite_master WHERE name = 'refused_uploads'"
+                               : "SELECT count(*) FROM pg_tables WHERE tablename = 'refused_uploads'"),
+              "0");
+    const std::string ofScore = "FROM replays r JOIN scores s ON s.id = r.score_id WHERE s.name = ";
+    EXPECT_EQ(QueryText("SELECT length(r.body) " + ofScore + "'REFUSED'"), "0");
+    EXPECT_EQ(QueryText("SELECT r.reason " + ofScore + "'REFUSED'"), "score differs");
+    EXPECT_EQ(QueryText("SELECT uploads FROM scores WHERE name = 'SHOWN'"), "1");
+    const auto shown = store_->Replay(std::stoll(QueryText("SELECT replay_id FROM scores WHERE name = 'SHOWN'")));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->body, "the shown game");
+    const auto job = store_->ClaimJob("upgraded", 2, 60);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->body, "the waiting game");
+    // A score holds more than one replay now: the refused one's player may
+    // still send theirs, the verified one's nobody.
+    EXPECT_EQ(store_->AddReplay("n-refused", "again", "someone", 2, {}).outcome, UploadOutcome::Queued);
+    EXPECT_EQ(store_->AddReplay("n-shown", "again", "someone", 2, {}).outcome, UploadOutcome::AlreadySent);
+    store_.reset();
+    store_ = OpenStore();  // and opens again as it is
+    EXPECT_EQ(Rows().size(), 3u);
 }
 
 std::string StoreName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }

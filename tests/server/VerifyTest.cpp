@@ -4,7 +4,10 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -130,6 +133,7 @@ TEST_P(Verifying, AGameReRunToItsScoreIsShownWithItsReplay) {
 // default table, each leaves its reason in the database, and the service
 // goes on verifying.
 TEST_P(Verifying, RefusalsKeepTheirReasonAndNeverShow) {
+    admin_ = true;
     verifier_ = RealVerifier();
     verifier_.maxTicks = 12000;  // the full game runs 14,328
     Start();
@@ -187,9 +191,12 @@ TEST_P(Verifying, RefusalsKeepTheirReasonAndNeverShow) {
         EXPECT_NE(ScoreField(c.name, "verification"), "1") << c.name;
     }
     EXPECT_EQ(ScoreField("TWICE", "verification"), "1");  // the first replay counts
-    EXPECT_EQ(QueryText("SELECT count(*) FROM refused_uploads WHERE reason LIKE 'a replay was sent%'"), "1");
-    EXPECT_EQ(QueryText("SELECT count(*) FROM refused_uploads WHERE reason LIKE 'no accepted submission%'"), "2");
-    EXPECT_EQ(QueryText("SELECT count(*) FROM refused_uploads WHERE reason LIKE '%256 KiB cap'"), "1");
+    // Uploads turned away at the door are counted, not stored.
+    const std::pair<const char*, double> refusedAtTheDoor[] = {
+        {"already_sent", 1}, {"no_submission", 2}, {"too_large", 1}, {"bad_token", 1}, {"content_type", 1}};
+    for (const auto& [reason, count] : refusedAtTheDoor)
+        EXPECT_EQ(Metric("kelpmoor_scores_uploads_refused_total{reason=\"" + std::string(reason) + "\"}"), count)
+            << reason;
     // Refused rows stay off even the table of all rows.
     TableFilter all;
     all.includeUnverified = true;
@@ -206,6 +213,190 @@ TEST_P(Verifying, AFullQueueAnswers503AndLosesNothingAccepted) {
     EXPECT_EQ(statuses, (std::vector<int>{202, 202, 503}));
     EXPECT_EQ(QueryText("SELECT count(*) FROM replays WHERE state = 0"), "2");
     EXPECT_EQ(ScoreField("QC", "verification"), "0");  // may be sent again later
+}
+
+// Five busy addresses and a /64 full of addresses upload as fast as they
+// can; an honest player's replay still gets into the queue, and is among
+// the first the verifiers take.
+TEST_P(Verifying, AFewBusyAddressesDoNotKeepAnHonestUploadOut) {
+    queueLimit_ = 40;
+    queuePerAddress_ = 4;
+    Start();  // no verifier: nothing leaves the queue by itself
+    const std::string controller = Golden("controller.kpreplay");
+    std::vector<std::string> busy;
+    for (int i = 1; i <= 5; ++i) busy.push_back("198.51.100." + std::to_string(i));
+    for (int i = 1; i <= 8; ++i) busy.push_back("2001:db8:bad::" + std::to_string(i));
+    std::map<std::string, int> taken;  // by client: an IPv4 address, or the /64
+    for (int round = 0; round < 8; ++round) {
+        for (const std::string& address : busy) {
+            const bool v6 = address.find(':') != std::string::npos;
+            if (v6 && round >= 2) continue;  // two each make sixteen from the /64
+            clientAddress_ = address;
+            const auto res = Upload(SubmitScore("BUSY", kControllerScore), controller);
+            ASSERT_TRUE(res);
+            if (res->status == 202) {
+                ++taken[v6 ? "2001:db8:bad::/64" : address];
+            } else {
+                EXPECT_EQ(res->status, 429) << address;
+                EXPECT_EQ(res->body, "ERR|too many replays from this address wait for verification\n");
+                EXPECT_EQ(res->get_header_value("Retry-After"), "60");
+            }
+        }
+    }
+    EXPECT_EQ(taken.size(), 6u);
+    for (const auto& [client, count] : taken) EXPECT_EQ(count, 4) << client;
+
+    clientAddress_ = "203.0.113.9";
+    const auto honest = Upload(SubmitScore("HONEST", kControllerScore), controller);
+    ASSERT_TRUE(honest);
+    ASSERT_EQ(honest->status, 202) << honest->body;
+    const int64_t honestId = std::stoll(honest->body.substr(std::string("OK|queued|").size()));
+    // Every client's first job before anyone's second: the honest one is
+    // the seventh taken, not the twenty-fifth.
+    for (int claim = 1; claim <= 7; ++claim) {
+        const auto job = store_->ClaimJob("verifier", now_, 600);
+        ASSERT_TRUE(job);
+        if (job->replayId == honestId) {
+            EXPECT_EQ(claim, 7);
+            return;
+        }
+    }
+    FAIL() << "the honest replay was not among the first seven taken";
+}
+
+// Anyone who saw a token may upload for it: a bad replay sent first and
+// refused leaves the score refused until the player's own replay comes and
+// proves it. The refused one's body is gone; only its reason stays.
+TEST_P(Verifying, APlayersReplayVerifiesAfterAStrangersBadOneForItsToken) {
+    verifier_ = RealVerifier();
+    Start();
+    const std::string controller = Golden("controller.kpreplay");
+    const std::string token = SubmitScore("SPOILED", kControllerScore);
+    std::string junk;
+    for (int i = 0; junk.size() < 20000; ++i) junk += "spoiler bytes " + std::to_string(i) + ";";
+    clientAddress_ = "198.51.100.66";
+    const auto spoiler = Upload(token, junk);
+    ASSERT_TRUE(spoiler);
+    ASSERT_EQ(spoiler->status, 202) << spoiler->body;
+    Drain();
+    EXPECT_EQ(ScoreField("SPOILED", "verification"), "2") << ScoreField("SPOILED", "reason");
+    EXPECT_EQ(QueryText("SELECT count(*) FROM replays WHERE state = 3"), "1");
+    EXPECT_EQ(QueryText("SELECT count(*) FROM replays WHERE state = 3 AND length(body) > 0"), "0");
+    EXPECT_NE(QueryText("SELECT reason FROM replays WHERE state = 3"), "");
+
+    clientAddress_ = "203.0.113.9";
+    const auto own = Upload(token, controller);
+    ASSERT_TRUE(own);
+    ASSERT_EQ(own->status, 202) << own->body;
+    Drain();
+    EXPECT_EQ(ScoreField("SPOILED", "verification"), "1") << ScoreField("SPOILED", "reason");
+    EXPECT_TRUE(OnDefaultTable("SPOILED"));
+    const auto served = Get("/replays/" + ScoreField("SPOILED", "replay_id"));
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 200);
+    EXPECT_EQ(served->body, controller);
+
+    if (GetParam() != "sqlite") return;
+    // Nor is it anywhere in the file once the service is done with it: the
+    // pages it filled were overwritten, not merely freed.
+    StopService();
+    store_.reset();  // the last connection folds the write-ahead log in
+    std::ifstream file(dir_ / "scores.db", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find(controller.substr(0, 64)), std::string::npos);  // the verified one is kept
+    for (size_t at : {1000u, 5000u, 9000u, 13000u, 17000u})
+        EXPECT_EQ(bytes.find(junk.substr(at, 32)), std::string::npos) << at;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "scores.db-wal"));
+}
+
+// The uploads for one token are bounded: a replay that waits or was
+// verified blocks another, and three are taken in all, those refused for
+// their size among them.
+TEST_P(Verifying, UploadsForOneTokenAreBounded) {
+    Start();  // the verdicts are given by hand
+    const std::string controller = Golden("controller.kpreplay");
+    const auto judgeNext = [&](bool verified) {
+        const auto job = store_->ClaimJob("by-hand", now_, 600);
+        ASSERT_TRUE(job);
+        VerifyResult result;
+        result.verified = verified;
+        result.reason = verified ? "" : "damaged: by hand";
+        ASSERT_TRUE(store_->FinishJob(job->replayId, "by-hand", result, now_));
+    };
+    const std::string token = SubmitScore("BOUNDED", kControllerScore);
+    EXPECT_EQ(Upload(token, controller)->status, 202);
+    EXPECT_EQ(Upload(token, controller)->status, 409);  // the first waits
+    judgeNext(false);
+    EXPECT_EQ(ScoreField("BOUNDED", "verification"), "2");
+    EXPECT_EQ(Upload(token, controller)->status, 202);
+    EXPECT_EQ(ScoreField("BOUNDED", "verification"), "0");  // waits again
+    judgeNext(false);
+    EXPECT_EQ(OversizedUpload(token).substr(0, 13), "HTTP/1.1 413 ");
+    for (int i = 0; i < 50 && ScoreField("BOUNDED", "uploads") != "3"; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(ScoreField("BOUNDED", "uploads"), "3");
+    EXPECT_NE(ScoreField("BOUNDED", "reason").find("256 KiB cap"), std::string::npos);
+    const auto fourth = Upload(token, controller);
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(fourth->status, 409);
+    EXPECT_EQ(fourth->body, "ERR|3 replays were sent for this token already\n");
+    EXPECT_EQ(QueryText("SELECT count(*) FROM replays WHERE length(body) > 0"), "0");
+
+    const std::string proven = SubmitScore("PROVEN", kControllerScore);
+    EXPECT_EQ(Upload(proven, controller)->status, 202);
+    judgeNext(true);
+    EXPECT_EQ(Upload(proven, controller)->status, 409);
+    EXPECT_EQ(OversizedUpload(proven).substr(0, 13), "HTTP/1.1 413 ");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(ScoreField("PROVEN", "verification"), "1");  // an oversized one spoils nothing proven
+}
+
+// Replays are kept for watching while they prove a row of the table; any
+// other (waiting for ever, refused, of a row taken off the table) goes once
+// it is older than the retention time.
+TEST_P(Verifying, ReplaysThatProveNoRowOfTheTableGoAfterTheirTime) {
+    replayRetentionDays_ = 30;
+    maintenanceEvery_ = 50ms;
+    Start();
+    const std::string controller = Golden("controller.kpreplay");
+    const auto judgeNext = [&](bool verified) {
+        const auto job = store_->ClaimJob("by-hand", now_, 600);
+        ASSERT_TRUE(job);
+        VerifyResult result;
+        result.verified = verified;
+        result.reason = verified ? "" : "damaged: by hand";
+        ASSERT_TRUE(store_->FinishJob(job->replayId, "by-hand", result, now_));
+    };
+    for (const char* name : {"SHOWN", "TAKENOFF", "WAITING"})
+        ASSERT_EQ(Upload(SubmitScore(name, kControllerScore), controller)->status, 202) << name;
+    judgeNext(true);
+    judgeNext(true);
+    ExecSql("UPDATE scores SET verification = 2, reason = 'taken off by hand' WHERE name = 'TAKENOFF'");
+    const std::string takenOff = "/replays/" + ScoreField("TAKENOFF", "replay_id");
+    EXPECT_EQ(Status(takenOff), 404);  // a row off the table has no replay to watch
+    const auto bodies = [&] { return QueryText("SELECT count(*) FROM replays WHERE length(body) > 0"); };
+
+    now_ += 29 * 86400;
+    std::this_thread::sleep_for(300ms);  // a few rounds of maintenance
+    EXPECT_EQ(bodies(), "3");
+    const std::string fresh = SubmitScore("FRESH", kControllerScore);
+    ASSERT_EQ(Upload(fresh, controller)->status, 202);
+    now_ += 2 * 86400;
+    for (int i = 0; i < 100 && bodies() != "2"; ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(bodies(), "2");  // SHOWN's, and FRESH's of two days ago
+
+    const auto shown = Get("/replays/" + ScoreField("SHOWN", "replay_id"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->status, 200);
+    EXPECT_EQ(shown->body, controller);
+    EXPECT_EQ(ScoreField("WAITING", "verification"), "0");  // not proven wrong, only never proven
+    EXPECT_EQ(ScoreField("WAITING", "reason"), "not verified within 30 days");
+    const auto next = store_->ClaimJob("late", now_, 600);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(std::to_string(next->scoreId), ScoreField("FRESH", "id"));
+    EXPECT_FALSE(store_->ClaimJob("later", now_, 600));
+    bool logged = false;
+    for (const std::string& line : LogLines()) logged = logged || line.find("dropped 2 replay(s) older than 30 days") != std::string::npos;
+    EXPECT_TRUE(logged);
 }
 
 // A verifier host that dies mid-job leaves it to the next after its lease;

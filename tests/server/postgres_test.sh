@@ -66,7 +66,8 @@ head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$work/secret"
 chmod 600 "$work/secret"
 ports=()
 for n in a b; do
-    "$server" --listen 127.0.0.1:0 --db "$url" --secret-file "$work/secret" --rate-limit 0 --verifiers 0 \
+    "$server" --listen 127.0.0.1:0 --db "$url" --secret-file "$work/secret" --rate-limit 0 --queue-per-address 0 \
+        --verifiers 0 \
         >"$work/server-$n.log" 2>&1 &
     pids+=($!)
     wait_for_port "$work/server-$n.log" "${pids[-1]}"

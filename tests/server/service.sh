@@ -8,7 +8,9 @@ wait_for_port() {
     local log=$1 pid=$2 first=${3:-1}
     port=
     for _ in $(seq 300); do
-        port=$(tail -n +"$first" "$log" | sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' | tail -n1)
+        # The service's shell may not have made its log yet.
+        port=$({ tail -n +"$first" "$log" 2>/dev/null || true; } |
+            sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' | tail -n1)
         [[ -n $port ]] && return
         kill -0 "$pid" 2>/dev/null || fail "the service ended at start: $(tail -n 5 "$log")"
         sleep 0.1

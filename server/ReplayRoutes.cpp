@@ -1,0 +1,117 @@
+// Replays: the game's upload after an accepted submission, and the verified
+// ones served for watching.
+#include <cctype>
+
+#include "server/ClientAddress.h"
+#include "server/Query.h"
+#include "server/ServiceImpl.h"
+
+namespace kp::scores {
+
+std::string ScoreService::Impl::UploadNonce(std::string_view rawQuery, std::string& refusal) {
+    const std::string token = ParseUploadQuery(rawQuery);
+    if (token.empty()) {
+        refusal = "ERR|bad query\n";
+        return {};
+    }
+    std::string nonce;
+    int64_t keepUntil = 0;
+    const TokenCheck check =
+        signer.Check(token, config.clock(), nonce, keepUntil, kTokenLifetimeSeconds + kUploadGraceSeconds);
+    if (check != TokenCheck::Valid) refusal = std::string("ERR|token ") + TokenCheckName(check) + "\n";
+    return check == TokenCheck::Valid ? nonce : std::string();
+}
+
+void ScoreService::Impl::Upload(http::Request& req, http::Reply reply) {
+    constexpr const char* kind = "upload";
+    std::string refusal;
+    const std::string nonce = UploadNonce(req.query, refusal);
+    if (nonce.empty()) {
+        const bool token = refusal.find("token") != std::string::npos;
+        CountRefusedUpload(token ? UploadRefusal::BadToken : UploadRefusal::BadQuery);
+        return reply(Text(token ? 403 : 400, refusal, kind));
+    }
+    // The media type, whatever parameters follow it, in any case.
+    std::string type(req.Header("Content-Type").substr(0, req.Header("Content-Type").find(';')));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (type != "application/x-kelpmoor-replay" && type != "application/octet-stream") {
+        CountRefusedUpload(UploadRefusal::ContentType);
+        return reply(Text(415, "ERR|a replay is application/x-kelpmoor-replay\n", kind));
+    }
+    // The queue knows a client by a keyed name of its address (its /64 for
+    // IPv6), never by the address.
+    const auto keys = ClientKeysOf(req.clientAddress);
+    const std::string client = signer.Tag(keys ? keys->Share() : std::string(req.clientAddress));
+    // Nothing of the replay is looked at here: it is read only by a
+    // verifier, in a process of its own.
+    OffLoop(std::move(reply), kind, [this, nonce, client, body = std::move(req.body)] {
+        const UploadResult result =
+            store.AddReplay(nonce, body, client, config.clock(), {config.queueLimit, config.queuePerAddress});
+        const auto refuse = [&](UploadRefusal why, int status, const std::string& text) {
+            CountRefusedUpload(why);
+            http::Response res = Text(status, "ERR|" + text + "\n");
+            if (status == 429 || status == 503) res.headers.emplace_back("Retry-After", "60");
+            return res;
+        };
+        switch (result.outcome) {
+            case UploadOutcome::Queued:
+                if (verifiers) verifiers->Wake();
+                return Text(202, "OK|queued|" + std::to_string(result.replayId) + "\n");
+            case UploadOutcome::NoSubmission:
+                return refuse(UploadRefusal::NoSubmission, 404, "no accepted submission for this token");
+            case UploadOutcome::AlreadySent:
+                return refuse(UploadRefusal::AlreadySent, 409, "a replay was sent for this token already");
+            case UploadOutcome::TooManyUploads:
+                return refuse(UploadRefusal::TooManyUploads, 409,
+                              std::to_string(kMaxUploadsPerToken) + " replays were sent for this token already");
+            case UploadOutcome::ClientQueueFull:
+                return refuse(UploadRefusal::AddressQueueFull, 429,
+                              "too many replays from this address wait for verification");
+            case UploadOutcome::QueueFull:
+                return refuse(UploadRefusal::QueueFull, 503, "the verification queue is full");
+        }
+        return Text(500, "ERR|internal error\n");
+    });
+}
+
+void ScoreService::Impl::UploadTooLarge(std::string_view query) {
+    CountRefusedUpload(UploadRefusal::TooLarge);
+    std::string refusal;
+    const std::string nonce = UploadNonce(query, refusal);
+    if (nonce.empty()) return;
+    // The score says why it never shows, until a replay of the right size
+    // comes for it.
+    work.Post([this, nonce] {
+        try {
+            store.RefuseUpload(nonce, "the replay is over the " + std::to_string(kMaxReplayBytes / 1024) + " KiB cap");
+        } catch (const std::exception& e) {
+            log.Line(std::string("error: ") + e.what());
+        }
+    });
+}
+
+void ScoreService::Impl::ServeReplay(http::Request& req, http::Reply reply) {
+    constexpr const char* kind = "replay";
+    const std::string_view id = req.path.substr(std::string_view("/replays/").size());
+    if (!req.query.empty() || id.empty() || id.size() > 15 || id.front() == '0' ||
+        id.find_first_not_of("0123456789") != std::string_view::npos)
+        return reply(Text(404, "Not found\n", kind));
+    OffLoop(std::move(reply), kind, [this, replayId = std::stoll(std::string(id))] {
+        const std::optional<ServedReplay> found = store.Replay(replayId);
+        if (!found) return Text(404, "Not found\n");
+        http::Response res = Text(200, found->body);
+        res.contentType = "application/x-kelpmoor-replay";
+        std::string name;
+        for (char c : found->name)
+            if (std::isalnum(static_cast<unsigned char>(c))) name.push_back(c);
+        res.headers.emplace_back("Content-Disposition", "attachment; filename=\"kelpmoor-raid_" +
+                                                             UtcDate(found->created) + "_" + name + "_score-" +
+                                                             std::to_string(found->score) + ".kpreplay\"");
+        // A verified replay never changes.
+        res.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+        return res;
+    });
+}
+
+}  // namespace kp::scores
