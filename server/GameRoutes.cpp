@@ -1,5 +1,6 @@
 // /cgi/version.pl, the one path the game knows: its availability check, its
 // submission and the table it opens in the browser, told apart by the query.
+#include "replay/ServiceProtocol.h"
 #include "server/Query.h"
 #include "server/ServiceImpl.h"
 #include "server/Submission.h"
@@ -24,7 +25,7 @@ void ScoreService::Impl::Script(http::Request& req, http::Reply reply) {
                                           "|",
                                       kind);
             // In a header, so the body stays what every game reads.
-            if (config.takesReplays) res.headers.emplace_back(kReplaysHeader, kReplaysVersion);
+            if (config.takesReplays) res.headers.emplace_back(protocol::kReplaysHeader, protocol::kReplaysProtocol);
             return reply(std::move(res));
         }
         case QueryKind::Submission: {

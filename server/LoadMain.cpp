@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "replay/ServiceProtocol.h"
 #include "scores/Base32Text.h"
 
 namespace {
@@ -150,8 +151,9 @@ int main(int argc, char** argv) {
                 const bool stored = sent && sent->status == 200;
                 mySubmissions.push_back(std::chrono::duration<double, std::milli>(Clock::now() - s0).count());
                 if (stored && sent->body == "OK\n" && !replay.empty()) {
-                    const auto upload = client.Post(("/api/replays?p=" + FifthField(check->body)).c_str(), replay,
-                                                    "application/x-kelpmoor-replay");
+                    const std::string target =
+                        std::string(kp::protocol::kReplayUploadPath) + "?p=" + FifthField(check->body);
+                    const auto upload = client.Post(target.c_str(), replay, kp::protocol::kReplayMediaType);
                     if (upload && upload->status == 202) {
                         ++ok;
                     } else {

@@ -8,6 +8,7 @@ namespace {
 // Used-marks are kept an hour past their token's end, against clocks that
 // disagree between instances.
 constexpr int64_t kUsedMarkSlackSeconds = 3600;
+constexpr int64_t kDayMs = 24 * 60 * 60 * 1000;
 
 }  // namespace
 
@@ -34,6 +35,14 @@ void ScoreService::Impl::Maintenance() {
                          " days that prove no row of the table");
         } catch (const std::exception& e) {
             log.Line(std::string("error: dropping old replays failed: ") + e.what());
+        }
+        // End reports count only for challenges young enough to be taken;
+        // a day past that they are of games long uploaded or never.
+        try {
+            const int64_t dropped = store.ForgetEndReportsBefore(config.clockMs() - kEndReportMaxAgeMs - kDayMs);
+            if (dropped > 0) log.Line("forgot " + std::to_string(dropped) + " end report(s) of old challenges");
+        } catch (const std::exception& e) {
+            log.Line(std::string("error: forgetting old end reports failed: ") + e.what());
         }
         if (maintenanceWake.wait_for(lock, config.maintenanceEvery, [this] { return stopping; })) return;
     }

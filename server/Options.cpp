@@ -96,8 +96,9 @@ std::string UsageText() {
            "  --rate-limit N        submissions a minute per client address (default 10); 0 turns every\n"
            "                        limit off (behind a proxy that limits for the service)\n"
            "  --rate-limit KIND=N[,KIND=N...]  requests a minute per client address of a kind:\n"
-           "                        availability (default 60), submission (10), upload (10), or all;\n"
-           "                        0: no limit. An IPv6 /64 may make four times an address's requests\n"
+           "                        availability (default 60), challenge (60), game-end (60),\n"
+           "                        submission (10), upload (10), or all; 0: no limit. An IPv6 /64\n"
+           "                        may make four times an address's requests\n"
            "  --trusted-proxy ADDR[,ADDR...]  proxies whose X-Real-IP header names their client, who\n"
            "                        is then limited and shares the queue in its own name (default none)\n"
            "  --threads N           worker threads that read the table from the database (default 4)\n"
@@ -122,6 +123,10 @@ std::string UsageText() {
            "  --verify-memory-mb N  address space of a verifier (default 512; 0: no limit)\n"
            "  --verify-seconds N    wall-clock time for one replay (default 30)\n"
            "  --verify-max-ticks N  games longer than this many 10 ms ticks are refused (default: 3 hours)\n"
+           "  --time-slack-seconds N  a game whose end is reported more than this much later than its\n"
+           "                        own time after its challenge was given is refused (default 60)\n"
+           "  --test-game-speed S   for tests only: game time runs S times faster than the wall clock\n"
+           "                        (default 1); never on a service that players use\n"
            "  --static DIR          the table page's pictures (default: where they are installed)\n"
            "  --help                this text\n";
 }
@@ -166,6 +171,8 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
             {"--verify-memory-mb", &options.verifyMemoryMb, 0, 1 << 20},
             {"--verify-seconds", &options.verifySeconds, 1, 3600},
             {"--verify-max-ticks", &options.verifyMaxTicks, 0, 3 * 60 * 60 * 100},
+            {"--time-slack-seconds", &options.timeSlackSeconds, 0, 24 * 60 * 60},
+            {"--test-game-speed", &options.testGameSpeed, 1, 1000000},
         };
         static const char* const kWithValue[] = {"--listen",          "--db",           "--key",
                                                  "--secret-file",     "--rate-limit",   "--threads",

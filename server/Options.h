@@ -39,6 +39,12 @@ struct ServerOptions {
     int verifyMemoryMb = 512;    // 0: no limit on the verifier's address space
     int verifySeconds = 30;      // wall clock
     int verifyMaxTicks = 0;      // 0: the replay format's own cap (three hours)
+    // How much later than its game's time a game's end may be reported
+    // after its challenge was given before the game counts as slowed down.
+    int timeSlackSeconds = 60;
+    // For tests only: game time runs this many times faster than the wall
+    // clock, so games a test computes at once pass as played.
+    int testGameSpeed = 1;
     std::string staticDir;       // the page's pictures; empty: where they are installed or built
     bool help = false;
 };

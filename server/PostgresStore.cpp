@@ -20,6 +20,10 @@ namespace {
 constexpr int64_t kSchemaLockId = 0x4b52'5343'4f52'4553;  // "KRSCORES"
 // The first half of the locks that take one client's uploads in turn.
 constexpr int kClientLockSpace = 0x4b52'5551;  // "KRUQ"
+// The first half of the locks under which a challenge is looked at and
+// bound: two instances that take uploads or finish jobs naming one challenge
+// at once do so one after the other, so only one of them gets it.
+constexpr int kChallengeLockSpace = 0x4b52'4348;  // "KRCH"
 
 class PostgresStore final : public ScoreStore {
 public:
@@ -102,7 +106,7 @@ public:
     }
 
     UploadResult AddReplay(const std::string& nonce, const std::string& body, const std::string& client, int64_t now,
-                           const QueueLimits& limits) override {
+                           const QueueLimits& limits, const std::string& challenge) override {
         return Write([&](pqxx::work& w) {
             UploadResult result;
             // Locks the score's row, so two uploads for one token queue one.
@@ -118,6 +122,16 @@ public:
                 result.outcome = UploadOutcome::TooManyUploads;
                 return result;
             }
+            if (!challenge.empty()) {
+                w.exec_params("SELECT pg_advisory_xact_lock($1, hashtext($2))", kChallengeLockSpace, challenge);
+                if (!w.exec_params("SELECT 1 FROM scores WHERE bound = 1 AND challenge = $1 UNION ALL "
+                                   "SELECT 1 FROM replays WHERE challenge = $1 AND state IN (0, 1) AND score_id <> $2",
+                                   challenge, scoreId)
+                         .empty()) {
+                    result.outcome = UploadOutcome::ChallengeSpent;
+                    return result;
+                }
+            }
             if (limits.perClient > 0) {
                 // One client's uploads to several instances at once are
                 // counted one after the other, so none slips past its share.
@@ -132,10 +146,12 @@ public:
                 result.outcome = UploadOutcome::QueueFull;
                 return result;
             }
+            // A null pointer is SQL's NULL: no challenge named.
+            const char* named = challenge.empty() ? nullptr : challenge.c_str();
             result.replayId = w.exec_params(
-                                   "INSERT INTO replays(score_id, body, state, created, client) VALUES($1, $2, 0, $3, $4) "
-                                   "RETURNING id",
-                                   scoreId, pqxx::binarystring(body.data(), body.size()), now, client)[0][0]
+                                   "INSERT INTO replays(score_id, body, state, created, client, challenge) "
+                                   "VALUES($1, $2, 0, $3, $4, $5) RETURNING id",
+                                   scoreId, pqxx::binarystring(body.data(), body.size()), now, client, named)[0][0]
                                   .as<int64_t>();
             result.outcome = UploadOutcome::Queued;
             w.exec_params(
@@ -177,18 +193,29 @@ public:
                 " ORDER BY t.turn, r.id LIMIT 1 FOR UPDATE OF r SKIP LOCKED) "
                 "UPDATE replays r SET state = 1, lease_until = $2, worker = $3, attempts = r.attempts + 1 "
                 "FROM next WHERE r.id = next.id "
-                "RETURNING r.id, r.score_id, (SELECT score FROM scores WHERE id = r.score_id), r.attempts, r.body",
+                "RETURNING r.id, r.score_id, (SELECT score FROM scores WHERE id = r.score_id), r.attempts, r.body, "
+                "coalesce(r.challenge, '')",
                 now, now + leaseSeconds, worker);
             if (taken.empty()) return std::nullopt;
             const auto& row = taken[0];
             const pqxx::binarystring body(row[4]);
             return VerifyJob{row[0].as<int64_t>(), row[1].as<int64_t>(), row[2].as<int64_t>(), row[3].as<int>(),
-                             body.str()};
+                             body.str(), row[5].as<std::string>()};
         });
     }
 
-    bool FinishJob(int64_t replayId, const std::string& worker, const VerifyResult& result, int64_t now) override {
+    bool FinishJob(int64_t replayId, const std::string& worker, VerifyResult& result, int64_t now) override {
         return Write([&](pqxx::work& w) {
+            if (result.verified && !result.challenge.empty()) {
+                // Under the challenge's lock: another instance binding it
+                // waits for this transaction, and then finds it spent.
+                w.exec_params("SELECT pg_advisory_xact_lock($1, hashtext($2))", kChallengeLockSpace, result.challenge);
+                if (!w.exec_params("SELECT 1 FROM scores WHERE bound = 1 AND challenge = $1 AND "
+                                   "id <> (SELECT score_id FROM replays WHERE id = $2)",
+                                   result.challenge, replayId)
+                         .empty())
+                    result = SpentChallenge(result);
+            }
             const pqxx::result done = w.exec_params(
                 "UPDATE replays SET state = $1, reason = $2, finished = $3, client = '', "
                 "body = CASE WHEN $1 = 2 THEN body ELSE ''::bytea END "
@@ -196,10 +223,14 @@ public:
                 static_cast<int>(result.verified ? JobState::Verified : JobState::Refused), result.reason, now,
                 replayId, worker);
             if (done.empty()) return false;
+            const char* challenge =
+                result.verified && !result.challenge.empty() ? result.challenge.c_str() : nullptr;
             w.exec_params(
-                "UPDATE scores SET verification = $1, reason = $2, level = $3, ticks = $4, replay_id = $5 WHERE id = $6",
+                "UPDATE scores SET verification = $1, reason = $2, level = $3, ticks = $4, replay_id = $5, bound = $6, "
+                "challenge = $7 WHERE id = $8",
                 static_cast<int>(result.verified ? Verification::Verified : Verification::Refused), result.reason,
-                result.level, result.ticks, replayId, done[0][0].as<int64_t>());
+                result.level, result.ticks, replayId, result.verified && result.bound ? 1 : 0, challenge,
+                done[0][0].as<int64_t>());
             return true;
         });
     }
@@ -233,6 +264,38 @@ public:
             for (const auto& row : r.exec("SELECT state, count(*) FROM replays WHERE state IN (0, 1) GROUP BY state"))
                 (row[0].as<int>() == 0 ? depth.queued : depth.running) = row[1].as<int64_t>();
             return depth;
+        });
+    }
+
+    bool AddEndReport(const EndReport& report) override {
+        return Write([&](pqxx::work& w) {
+            return w.exec_params(
+                        "INSERT INTO end_reports(challenge, hash, issued_ms, received_ms) VALUES($1, $2, $3, $4) "
+                        "ON CONFLICT DO NOTHING",
+                        report.challenge, report.hash, report.issuedMs, report.receivedMs)
+                       .affected_rows() > 0;
+        });
+    }
+
+    ChallengeRecord Challenge(const std::string& challenge, int64_t scoreId) override {
+        return Read([&](pqxx::read_transaction& r) {
+            ChallengeRecord record;
+            record.spent =
+                !r.exec_params("SELECT 1 FROM scores WHERE bound = 1 AND challenge = $1 AND id <> $2", challenge, scoreId)
+                     .empty();
+            const pqxx::result end = r.exec_params(
+                "SELECT hash, issued_ms, received_ms FROM end_reports WHERE challenge = $1", challenge);
+            if (!end.empty())
+                record.end = EndReport{challenge, end[0][0].as<std::string>(), end[0][1].as<int64_t>(),
+                                       end[0][2].as<int64_t>()};
+            return record;
+        });
+    }
+
+    int64_t ForgetEndReportsBefore(int64_t beforeMs) override {
+        return Write([&](pqxx::work& w) {
+            return static_cast<int64_t>(
+                w.exec_params("DELETE FROM end_reports WHERE received_ms < $1", beforeMs).affected_rows());
         });
     }
 
@@ -274,6 +337,7 @@ private:
         row.level = r[6].as<int>();
         row.ticks = r[7].as<int64_t>();
         row.replayId = r[8].as<int64_t>();
+        row.bound = r[9].as<int>() != 0;
         return row;
     }
 
@@ -401,6 +465,26 @@ private:
                 " (SELECT score_id, count(*) AS n FROM replays GROUP BY score_id) r WHERE r.score_id = s.id;"
                 "DROP TABLE IF EXISTS refused_uploads;"
                 "INSERT INTO schema_version(version) VALUES(3);");
+        }
+        if (version < 4) {
+            // Challenges: a verified score is bound to the challenge its
+            // game took, each challenge to one score; the job keeps the
+            // challenge its upload named; the games' end reports. Scores
+            // verified before stay verified, not bound.
+            w.exec(
+                "ALTER TABLE scores ADD COLUMN bound INTEGER NOT NULL DEFAULT 0,"
+                " ADD COLUMN challenge TEXT;"
+                "CREATE UNIQUE INDEX scores_challenge ON scores(challenge) WHERE bound = 1;"
+                "CREATE INDEX scores_bound_rank ON scores(score DESC, created, id) WHERE verification = 1 AND bound = 1;"
+                "ALTER TABLE replays ADD COLUMN challenge TEXT;"
+                "CREATE INDEX replays_challenge ON replays(challenge);"
+                "CREATE TABLE end_reports("
+                " challenge TEXT PRIMARY KEY,"
+                " hash TEXT NOT NULL,"
+                " issued_ms BIGINT NOT NULL,"
+                " received_ms BIGINT NOT NULL);"
+                "CREATE INDEX end_reports_age ON end_reports(received_ms);"
+                "INSERT INTO schema_version(version) VALUES(4);");
         }
         w.commit();
     }

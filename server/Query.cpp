@@ -115,11 +115,32 @@ Query ParseQuery(std::string_view raw) {
     return query;
 }
 
-std::string ParseUploadQuery(std::string_view raw) {
-    if (raw.empty() || raw.size() > kMaxQueryLength) return {};
+std::optional<UploadQuery> ParseUploadQuery(std::string_view raw) {
+    if (raw.empty() || raw.size() > kMaxQueryLength) return std::nullopt;
     const auto items = SplitQuery(raw);
-    if (!items || items->size() != 1 || items->front().key != "p" || !items->front().hasValue) return {};
-    return items->front().value;
+    if (!items) return std::nullopt;
+    const Item* token = Find(*items, "p");
+    const Item* challenge = Find(*items, "c");
+    if (!token || !token->hasValue || token->value.empty() || (challenge && !challenge->hasValue) ||
+        items->size() != (challenge ? 2u : 1u))
+        return std::nullopt;
+    return UploadQuery{token->value, challenge ? challenge->value : std::string()};
+}
+
+std::optional<GameEndQuery> ParseGameEndQuery(std::string_view raw) {
+    if (raw.empty() || raw.size() > kMaxQueryLength) return std::nullopt;
+    const auto items = SplitQuery(raw);
+    if (!items || items->size() != 2) return std::nullopt;
+    const Item* challenge = Find(*items, "c");
+    const Item* hash = Find(*items, "hash");
+    if (!challenge || !challenge->hasValue || challenge->value.empty() || !hash || !hash->hasValue ||
+        !IsHashText(hash->value))
+        return std::nullopt;
+    return GameEndQuery{challenge->value, hash->value};
+}
+
+bool IsHashText(std::string_view text) {
+    return text.size() == 16 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 const char* QueryKindName(QueryKind kind) {

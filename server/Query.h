@@ -48,8 +48,29 @@ std::optional<std::vector<QueryItem>> SplitQueryItems(std::string_view raw);
 // Short name of a kind, for the request log.
 const char* QueryKindName(QueryKind kind);
 
-// The query of a replay's upload: exactly "p=TOKEN", the token of the
-// submission it proves. Empty when the query is anything else.
-std::string ParseUploadQuery(std::string_view raw);
+// The query of a replay's upload: "p=TOKEN", the token of the submission it
+// proves, and "c=CHALLENGE" when the game took a challenge, in either order.
+struct UploadQuery {
+    std::string token;
+    // As sent, unchecked (its signature is the service's to check); empty
+    // when no c was sent.
+    std::string challenge;
+};
+// nullopt for any other query: another key, a key twice, no token, a c
+// without its value.
+std::optional<UploadQuery> ParseUploadQuery(std::string_view raw);
+
+// The query of a game's end report: exactly "c=CHALLENGE&hash=HEX" in either
+// order, HEX the game's end hash as 16 lower-case hex digits. The challenge
+// is returned as sent (its form and signature are the caller's to check).
+struct GameEndQuery {
+    std::string challenge;
+    std::string hash;
+};
+std::optional<GameEndQuery> ParseGameEndQuery(std::string_view raw);
+
+// Exactly 16 lower-case hex digits, as the game and its verifier spell an
+// end hash.
+bool IsHashText(std::string_view text);
 
 }  // namespace kp::scores

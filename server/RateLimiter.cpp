@@ -22,6 +22,10 @@ RateLimits DefaultRateLimits() {
         // One a game, and a token costs nothing to keep; generous, yet a
         // token farm is slowed down.
         {"availability", 60},
+        // One a game, as it starts; signed, never stored.
+        {"challenge", 60},
+        // One a game, as it ends; stored once a challenge.
+        {"game-end", 60},
         {"submission", 10},
         // One a game, after its submission.
         {"upload", 10},

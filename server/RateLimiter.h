@@ -16,7 +16,8 @@
 namespace kp::scores {
 
 // Requests a minute per client address, by the kind of request a route
-// answers ("availability", "submission", "upload"); 0 or absent: no limit.
+// answers ("availability", "challenge", "game-end", "submission",
+// "upload"); 0 or absent: no limit.
 using RateLimits = std::map<std::string, int, std::less<>>;
 
 // The kinds that may be limited, each with its default. A route that is to

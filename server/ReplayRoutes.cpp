@@ -2,42 +2,64 @@
 // ones served for watching.
 #include <cctype>
 
+#include "replay/ServiceProtocol.h"
 #include "server/ClientAddress.h"
 #include "server/Query.h"
 #include "server/ServiceImpl.h"
 
 namespace kp::scores {
 
-std::string ScoreService::Impl::UploadNonce(std::string_view rawQuery, std::string& refusal) {
-    const std::string token = ParseUploadQuery(rawQuery);
-    if (token.empty()) {
-        refusal = "ERR|bad query\n";
-        return {};
+ScoreService::Impl::UploadClaim ScoreService::Impl::ClaimOfUpload(std::string_view rawQuery) {
+    UploadClaim claim;
+    const std::optional<UploadQuery> query = ParseUploadQuery(rawQuery);
+    if (!query) {
+        claim.status = 400;
+        claim.refusal = "ERR|bad query\n";
+        claim.why = UploadRefusal::BadQuery;
+        return claim;
     }
     std::string nonce;
     int64_t keepUntil = 0;
     const TokenCheck check =
-        signer.Check(token, config.clock(), nonce, keepUntil, kTokenLifetimeSeconds + kUploadGraceSeconds);
-    if (check != TokenCheck::Valid) refusal = std::string("ERR|token ") + TokenCheckName(check) + "\n";
-    return check == TokenCheck::Valid ? nonce : std::string();
+        signer.Check(query->token, config.clock(), nonce, keepUntil, kTokenLifetimeSeconds + kUploadGraceSeconds);
+    if (check != TokenCheck::Valid) {
+        claim.status = 403;
+        claim.refusal = std::string("ERR|token ") + TokenCheckName(check) + "\n";
+        claim.why = UploadRefusal::BadToken;
+        return claim;
+    }
+    if (!query->challenge.empty()) {
+        // Only its signature is looked at here: how old it is counts
+        // against the game's end report, and whether it is spent against
+        // the database.
+        int64_t issuedMs = 0;
+        const ChallengeCheck signature = challenges.Check(query->challenge, issuedMs);
+        if (signature != ChallengeCheck::Valid) {
+            claim.status = 403;
+            claim.refusal = std::string("ERR|challenge ") + ChallengeCheckName(signature) + "\n";
+            claim.why = UploadRefusal::BadChallenge;
+            return claim;
+        }
+    }
+    claim.nonce = std::move(nonce);
+    claim.challenge = query->challenge;
+    return claim;
 }
 
 void ScoreService::Impl::Upload(http::Request& req, http::Reply reply) {
     constexpr const char* kind = "upload";
-    std::string refusal;
-    const std::string nonce = UploadNonce(req.query, refusal);
-    if (nonce.empty()) {
-        const bool token = refusal.find("token") != std::string::npos;
-        CountRefusedUpload(token ? UploadRefusal::BadToken : UploadRefusal::BadQuery);
-        return reply(Text(token ? 403 : 400, refusal, kind));
+    UploadClaim claim = ClaimOfUpload(req.query);
+    if (claim.nonce.empty()) {
+        CountRefusedUpload(claim.why);
+        return reply(Text(claim.status, claim.refusal, kind));
     }
     // The media type, whatever parameters follow it, in any case.
     std::string type(req.Header("Content-Type").substr(0, req.Header("Content-Type").find(';')));
     while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
     for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (type != "application/x-kelpmoor-replay" && type != "application/octet-stream") {
+    if (type != protocol::kReplayMediaType && type != "application/octet-stream") {
         CountRefusedUpload(UploadRefusal::ContentType);
-        return reply(Text(415, "ERR|a replay is application/x-kelpmoor-replay\n", kind));
+        return reply(Text(415, std::string("ERR|a replay is ") + protocol::kReplayMediaType + "\n", kind));
     }
     // The queue knows a client by a keyed name of its address (its /64 for
     // IPv6), never by the address.
@@ -45,9 +67,11 @@ void ScoreService::Impl::Upload(http::Request& req, http::Reply reply) {
     const std::string client = signer.Tag(keys ? keys->Share() : std::string(req.clientAddress));
     // Nothing of the replay is looked at here: it is read only by a
     // verifier, in a process of its own.
-    OffLoop(std::move(reply), kind, [this, nonce, client, body = std::move(req.body)] {
-        const UploadResult result =
-            store.AddReplay(nonce, body, client, config.clock(), {config.queueLimit, config.queuePerAddress});
+    OffLoop(std::move(reply), kind,
+            [this, nonce = std::move(claim.nonce), challenge = std::move(claim.challenge), client,
+             body = std::move(req.body)] {
+        const UploadResult result = store.AddReplay(nonce, body, client, config.clock(),
+                                                    {config.queueLimit, config.queuePerAddress}, challenge);
         const auto refuse = [&](UploadRefusal why, int status, const std::string& text) {
             CountRefusedUpload(why);
             http::Response res = Text(status, "ERR|" + text + "\n");
@@ -70,6 +94,8 @@ void ScoreService::Impl::Upload(http::Request& req, http::Reply reply) {
                               "too many replays from this address wait for verification");
             case UploadOutcome::QueueFull:
                 return refuse(UploadRefusal::QueueFull, 503, "the verification queue is full");
+            case UploadOutcome::ChallengeSpent:
+                return refuse(UploadRefusal::ChallengeSpent, 409, "challenge spent");
         }
         return Text(500, "ERR|internal error\n");
     });
@@ -77,14 +103,15 @@ void ScoreService::Impl::Upload(http::Request& req, http::Reply reply) {
 
 void ScoreService::Impl::UploadTooLarge(std::string_view query) {
     CountRefusedUpload(UploadRefusal::TooLarge);
-    std::string refusal;
-    const std::string nonce = UploadNonce(query, refusal);
-    if (nonce.empty()) return;
+    const UploadClaim claim = ClaimOfUpload(query);
+    if (claim.nonce.empty()) return;
+    const std::string nonce = claim.nonce;
     // The score says why it never shows, until a replay of the right size
     // comes for it.
     work.Post([this, nonce] {
         try {
-            store.RefuseUpload(nonce, "the replay is over the " + std::to_string(kMaxReplayBytes / 1024) + " KiB cap");
+            store.RefuseUpload(nonce,
+                               "the replay is over the " + std::to_string(protocol::kMaxReplayBytes / 1024) + " KiB cap");
         } catch (const std::exception& e) {
             log.Line(std::string("error: ") + e.what());
         }
@@ -101,7 +128,7 @@ void ScoreService::Impl::ServeReplay(http::Request& req, http::Reply reply) {
         const std::optional<ServedReplay> found = store.Replay(replayId);
         if (!found) return Text(404, "Not found\n");
         http::Response res = Text(200, found->body);
-        res.contentType = "application/x-kelpmoor-replay";
+        res.contentType = protocol::kReplayMediaType;
         std::string name;
         for (char c : found->name)
             if (std::isalnum(static_cast<unsigned char>(c))) name.push_back(c);

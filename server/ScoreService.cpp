@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "replay/ServiceProtocol.h"
 #include "server/Query.h"
 #include "server/ServiceImpl.h"
 
@@ -22,6 +23,16 @@ int64_t SystemSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
+
+int64_t SystemMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// An end report's body, if any, is empty or a few bytes; anything more is
+// not a game's.
+constexpr size_t kMaxEndReportBody = 16;
 
 int DefaultNetworkThreads() {
     const unsigned cpus = std::thread::hardware_concurrency();
@@ -89,6 +100,7 @@ ScoreService::Impl::Impl(ServiceConfig c, ScoreStore& s, Log& l)
       store(s),
       log(l),
       signer(config.secret),
+      challenges(config.secret),
       limiters(MakeLimiters(config.rateLimits)),
       publicRoutes(PublicRoutes()),
       adminRoutes(AdminRoutes()),
@@ -98,6 +110,9 @@ ScoreService::Impl::Impl(ServiceConfig c, ScoreStore& s, Log& l)
       tableReads(s, work, [this] { return config.clock(); }, kMaxTableWaiters),
       work(config.threads, kMaxQueuedReads),
       writer(s) {
+    if (!config.clockMs)
+        config.clockMs = config.clock ? std::function<int64_t()>([clock = config.clock] { return clock() * 1000; })
+                                      : std::function<int64_t()>(SystemMilliseconds);
     if (!config.clock) config.clock = SystemSeconds;
     if (!config.staticDir.empty()) {
         std::string error;
@@ -106,6 +121,7 @@ ScoreService::Impl::Impl(ServiceConfig c, ScoreStore& s, Log& l)
     }
     if (config.verifier.count > 0) {
         if (!config.verifier.clock) config.verifier.clock = config.clock;
+        if (config.verifier.secret.empty()) config.verifier.secret = config.secret;
         verifiers = std::make_unique<VerifierPool>(config.verifier, store, log);
     }
 }
@@ -162,9 +178,17 @@ std::vector<http::Route> ScoreService::Impl::PublicRoutes() {
     add("/static/", "static", &Impl::Static);
     add("/replays/", "replay", &Impl::ServeReplay);
     if (config.takesReplays) {
-        http::Route* upload = add("/api/replays", "upload", &Impl::Upload);
+        // Challenges and end reports count only for replays: a service that
+        // takes none answers neither, and its games go unchallenged.
+        http::Route* challenge = add(protocol::kChallengePath, "challenge", &Impl::GiveChallenge);
+        challenge->admit = LimitedAs("challenge");
+        http::Route* end = add(protocol::kGameEndPath, "game-end", &Impl::GameEnd);
+        end->methods = {http::Method::Post};
+        end->maxBody = kMaxEndReportBody;
+        end->admit = LimitedAs("game-end");
+        http::Route* upload = add(protocol::kReplayUploadPath, "upload", &Impl::Upload);
         upload->methods = {http::Method::Post};
-        upload->maxBody = kMaxReplayBytes;
+        upload->maxBody = protocol::kMaxReplayBytes;
         // At most 16 MiB of replays in memory, whatever strangers send.
         upload->maxBodiesAtOnce = 64;
         // A quarter of a megabyte over a slow line.

@@ -1,7 +1,9 @@
 #pragma once
 // The HTTP side of the high-score service: /cgi/version.pl answers the
-// game's three queries, /api/scores the table as JSON; everything else 404.
-// A second listener, for operators only, answers /healthz and /metrics.
+// game's three queries, /api/scores the table as JSON, /api/challenge and
+// /api/game-end the game's challenge and end report, /api/replays takes its
+// replay; everything else 404. A second listener, for operators only,
+// answers /healthz and /metrics.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +41,9 @@ struct ServiceConfig {
     size_t maxPerAddress = 64;  // 0: no cap per client address
     // Unix time in seconds; tests move it to expire tokens.
     std::function<int64_t()> clock;
+    // The same in milliseconds, for challenges and end reports; unset: the
+    // system's, or `clock`'s times 1000 when only that is set.
+    std::function<int64_t()> clockMs;
     // Replays: announced to the game and taken at /api/replays; the
     // verifiers this instance runs (count 0: others verify, or none).
     bool takesReplays = true;
@@ -56,12 +61,6 @@ struct ServiceConfig {
     std::string staticDir;
 };
 
-// Replays larger than any the game writes are refused at the door.
-inline constexpr size_t kMaxReplayBytes = 256 * 1024;
-// The response header by which the availability check announces that this
-// service verifies replays, and the version of the upload it takes.
-inline constexpr const char* kReplaysHeader = "Kelpmoor-Replays";
-inline constexpr const char* kReplaysVersion = "1";
 // An upload follows its submission; its token may be this much older.
 inline constexpr int64_t kUploadGraceSeconds = 3600;
 

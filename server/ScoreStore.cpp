@@ -18,8 +18,17 @@ std::unique_ptr<ScoreStore> OpenScoreStore(const std::string& url) {
     throw std::runtime_error("unknown database URL (use sqlite:PATH or postgresql://...)");
 }
 
+VerifyResult SpentChallenge(const VerifyResult& result) {
+    VerifyResult spent = result;
+    spent.verified = false;
+    spent.bound = false;
+    spent.challenge.clear();
+    spent.reason = kSpentChallengeReason;
+    return spent;
+}
+
 std::string TableWhere(const TableFilter& filter, SqlParams& params) {
-    std::string where = filter.includeUnverified ? "verification IN (0, 1)" : "verification = 1";
+    std::string where = filter.includeUnverified ? "verification IN (0, 1)" : "verification = 1 AND bound = 1";
     if (filter.since > 0) where += " AND created >= " + params.Add(filter.since);
     if (!filter.country.empty()) where += " AND country = " + params.Add(filter.country);
     return where;

@@ -25,10 +25,15 @@ struct ScoreRow {
     int level = 0;
     int64_t ticks = 0;
     int64_t replayId = 0;
+    // Verified, and its game proven to be the one played for a challenge of
+    // this service, when it claims: only such rows are on the default table.
+    bool bound = false;
     int64_t rank = 0;  // in the table it was read from, from 1
 };
 
-// Which rows a table shows. Refused rows are never shown.
+// Which rows a table shows: those verified and bound, or with
+// includeUnverified those not (yet) verified or verified but not bound too.
+// Refused rows are never shown.
 struct TableFilter {
     bool includeUnverified = false;
     int64_t since = 0;     // Unix seconds; 0: all time
@@ -53,6 +58,7 @@ enum class UploadOutcome {
     TooManyUploads,   // kMaxUploadsPerToken were taken for it already
     QueueFull,        // the whole queue is at its limit
     ClientQueueFull,  // the client's share of the queue is
+    ChallengeSpent,   // its challenge proves another score, or another token's replay waits or runs with it
 };
 
 // How many jobs may wait or run: in all, and of one client (0: no cap).
@@ -73,11 +79,17 @@ struct VerifyJob {
     int64_t submittedScore = 0;
     int attempts = 0;  // this one included
     std::string body;
+    std::string challenge;  // the upload's c; empty when it named none
 };
 
 struct VerifyResult {
     bool verified = false;
-    std::string reason;  // why not, for people and operators
+    // Verified, and bound to `challenge`: the table shows it by default.
+    bool bound = false;
+    // The challenge a verified game took and its upload named, its signature
+    // good: held by the score, bound or not; empty otherwise.
+    std::string challenge;
+    std::string reason;  // why not (or why not bound), for people and operators
     int level = 0;
     int64_t ticks = 0;
     // The verifier could not run at all (missing, misconfigured): the
@@ -91,6 +103,21 @@ struct ServedReplay {
     std::string name;
     int64_t score = 0;
     int64_t created = 0;
+};
+
+// A game's end as its game reported it (POST /api/game-end): the first
+// report of a challenge is kept, later ones are not.
+struct EndReport {
+    std::string challenge;
+    std::string hash;         // the game's end hash, 16 lower-case hex digits
+    int64_t issuedMs = 0;     // when the challenge was given (from the challenge)
+    int64_t receivedMs = 0;   // when the report came, by the service's clock
+};
+
+// What the store knows of a challenge when a verified game is bound to it.
+struct ChallengeRecord {
+    bool spent = false;  // bound to a verified score other than the one asked about
+    std::optional<EndReport> end;
 };
 
 // What waits for a verifier, and what is under way.
@@ -132,8 +159,11 @@ public:
     // client), unless an UploadOutcome other than Queued says why not. A
     // score refused for an earlier replay waits, unverified, again. Durable
     // when it returns Queued.
+    // `challenge` (empty: none) goes with the job; it is ChallengeSpent
+    // while a verified score is bound to it or another token's replay naming
+    // it waits or runs.
     virtual UploadResult AddReplay(const std::string& nonce, const std::string& body, const std::string& client,
-                                   int64_t now, const QueueLimits& limits) = 0;
+                                   int64_t now, const QueueLimits& limits, const std::string& challenge) = 0;
     // An upload for this nonce was turned away for its size: it counts as
     // one of the token's uploads, and the score is refused with `reason`,
     // unless a replay of it waits, runs or was verified, or its uploads were
@@ -147,14 +177,24 @@ public:
     virtual std::optional<VerifyJob> ClaimJob(const std::string& worker, int64_t now, int64_t leaseSeconds) = 0;
     // Stores a job's outcome and its score's, if `worker` still holds the
     // job; false when the lease was lost (another verifier took it). A
-    // refused replay's body goes at once: only its reason is kept.
-    virtual bool FinishJob(int64_t replayId, const std::string& worker, const VerifyResult& result, int64_t now) = 0;
+    // refused replay's body goes at once: only its reason is kept. A
+    // verified result whose challenge another score was bound to meanwhile
+    // is refused here ("challenge: spent"), and `result` says so: of two
+    // scores racing for one challenge, one is bound.
+    virtual bool FinishJob(int64_t replayId, const std::string& worker, VerifyResult& result, int64_t now) = 0;
     // Puts a job back in the queue, its attempt not counted.
     virtual void ReleaseJob(int64_t replayId, const std::string& worker) = 0;
     // A verified replay of a row the table shows, or nullopt (unknown,
     // waiting, refused, or its row hidden since).
     virtual std::optional<ServedReplay> Replay(int64_t replayId) = 0;
     virtual QueueDepth Queue() = 0;
+
+    // Keeps the first end report of its challenge; false (nothing stored)
+    // when one was kept already.
+    virtual bool AddEndReport(const EndReport& report) = 0;
+    // Whether `challenge` is bound to a verified score other than scoreId,
+    // and its end report if one was kept.
+    virtual ChallengeRecord Challenge(const std::string& challenge, int64_t scoreId) = 0;
 
     // Forgets used-marks whose tokens expired before `before`.
     virtual void ForgetUsedBefore(int64_t before) = 0;
@@ -163,9 +203,16 @@ public:
     // waiting are ended with `reason` (their scores stay unverified).
     // Returns how many bodies went.
     virtual int64_t DropReplaysBefore(int64_t before, int64_t now, const std::string& reason) = 0;
+    // Forgets end reports received before beforeMs; returns how many went.
+    virtual int64_t ForgetEndReportsBefore(int64_t beforeMs) = 0;
     // A short description for the log, without any password.
     virtual std::string Describe() const = 0;
 };
+
+// The refusal of a verified result whose challenge proves another score
+// already: what FinishJob stores when it finds that at the last moment.
+VerifyResult SpentChallenge(const VerifyResult& result);
+inline constexpr const char* kSpentChallengeReason = "challenge: spent";
 
 // "sqlite:PATH" or "postgresql://..." (also "postgres://..."). Creates the
 // schema on first use; throws std::runtime_error with a clear message.
@@ -175,6 +222,6 @@ std::unique_ptr<ScoreStore> OpenSqliteStore(const std::string& path);
 std::unique_ptr<ScoreStore> OpenPostgresStore(const std::string& url);
 
 // The schema this server writes; a database with a newer one is refused.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 }  // namespace kp::scores

@@ -4,6 +4,7 @@
 //   ScoreService.cpp    the listeners, the route table, answering off the loop
 //   GameRoutes.cpp      /cgi/version.pl: the game's availability check,
 //                       submission and table link
+//   ChallengeRoutes.cpp the game's challenge and its end report
 //   ReplayRoutes.cpp    replay uploads and verified replays
 //   TableRoutes.cpp     the table page, the JSON table and the page's pictures
 //   TableReads.cpp      reading the table, many requests to one read
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "server/BatchWriter.h"
+#include "server/Challenge.h"
 #include "server/HttpCore.h"
 #include "server/Metrics.h"
 #include "server/RateLimiter.h"
@@ -46,12 +48,14 @@ enum class UploadRefusal {
     TooManyUploads,
     AddressQueueFull,
     QueueFull,
+    BadChallenge,
+    ChallengeSpent,
     Count
 };
 // The label of each in kelpmoor_scores_uploads_refused_total.
 inline constexpr const char* kUploadRefusalNames[] = {
-    "rate_limited", "bad_query", "bad_token",          "content_type",       "too_large",
-    "no_submission", "already_sent", "too_many_uploads", "address_queue_full", "queue_full"};
+    "rate_limited", "bad_query",        "bad_token",          "content_type", "too_large",     "no_submission",
+    "already_sent", "too_many_uploads", "address_queue_full", "queue_full",   "bad_challenge", "challenge_spent"};
 static_assert(std::size(kUploadRefusalNames) == static_cast<size_t>(UploadRefusal::Count));
 
 struct ScoreService::Impl {
@@ -63,6 +67,7 @@ struct ScoreService::Impl {
     ScoreStore& store;
     Log& log;
     TokenSigner signer;
+    ChallengeSigner challenges;
     // One for each kind of request that is limited; read-only once made.
     std::map<std::string, std::unique_ptr<RateLimiter>, std::less<>> limiters;
     std::array<std::atomic<uint64_t>, static_cast<size_t>(UploadRefusal::Count)> uploadRefusals{};
@@ -104,11 +109,24 @@ struct ScoreService::Impl {
     void Script(http::Request& req, http::Reply reply);
     void Submit(const std::string& inf, http::Reply reply);
 
+    // ChallengeRoutes.cpp
+    void GiveChallenge(http::Request& req, http::Reply reply);
+    void GameEnd(http::Request& req, http::Reply reply);
+
     // ReplayRoutes.cpp
     void CountRefusedUpload(UploadRefusal why) {
         uploadRefusals[static_cast<size_t>(why)].fetch_add(1, std::memory_order_relaxed);
     }
-    std::string UploadNonce(std::string_view rawQuery, std::string& refusal);
+    // The nonce of the upload's token and the challenge it names (empty:
+    // none), or an empty nonce with the refusal's status, body and reason.
+    struct UploadClaim {
+        std::string nonce;
+        std::string challenge;
+        int status = 0;
+        std::string refusal;
+        UploadRefusal why = UploadRefusal::BadQuery;
+    };
+    UploadClaim ClaimOfUpload(std::string_view rawQuery);
     void Upload(http::Request& req, http::Reply reply);
     void UploadTooLarge(std::string_view query);
     void ServeReplay(http::Request& req, http::Reply reply);

@@ -55,11 +55,13 @@ std::string ScoreService::Impl::MetricsText() {
     MetricLine(out, "kelpmoor_scores_queue_depth", "queue=\"replay\"", static_cast<double>(replays.queued));
     MetricLine(out, "kelpmoor_scores_queue_depth", "queue=\"verifying\"", static_cast<double>(replays.running));
     MetricHeader(out, "kelpmoor_scores_verifications_total", "counter",
-                 "Replays this instance's verifiers finished, by outcome.");
+                 "Replays this instance's verifiers finished, by outcome; of the verified, those also bound.");
     MetricLine(out, "kelpmoor_scores_verifications_total", "outcome=\"verified\"",
                verifiers ? static_cast<double>(verifiers->Verified()) : 0.0);
     MetricLine(out, "kelpmoor_scores_verifications_total", "outcome=\"refused\"",
                verifiers ? static_cast<double>(verifiers->Refused()) : 0.0);
+    MetricLine(out, "kelpmoor_scores_verifications_total", "outcome=\"bound\"",
+               verifiers ? static_cast<double>(verifiers->Bound()) : 0.0);
     MetricHeader(out, "kelpmoor_scores_uploads_refused_total", "counter",
                  "Replay uploads turned away at the door, by reason.");
     for (size_t i = 0; i < uploadRefusals.size(); ++i)

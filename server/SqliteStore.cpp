@@ -213,7 +213,7 @@ public:
     }
 
     UploadResult AddReplay(const std::string& nonce, const std::string& body, const std::string& client, int64_t now,
-                           const QueueLimits& limits) override {
+                           const QueueLimits& limits, const std::string& challenge) override {
         return Write([&] {
             UploadResult result;
             Statement score(writer_, "SELECT id, uploads FROM scores WHERE nonce = ?1");
@@ -231,6 +231,16 @@ public:
                 result.outcome = UploadOutcome::TooManyUploads;
                 return result;
             }
+            if (!challenge.empty()) {
+                Statement spent(writer_,
+                                "SELECT 1 FROM scores WHERE bound = 1 AND challenge = ?1 UNION ALL "
+                                "SELECT 1 FROM replays WHERE challenge = ?1 AND state IN (0, 1) AND score_id <> ?2");
+                spent.Bind(1, challenge).Bind(2, scoreId);
+                if (spent.Step()) {
+                    result.outcome = UploadOutcome::ChallengeSpent;
+                    return result;
+                }
+            }
             if (limits.perClient > 0) {
                 Statement mine(writer_, "SELECT count(*) FROM replays WHERE state IN (0, 1) AND client = ?1");
                 mine.Bind(1, client);
@@ -247,8 +257,10 @@ public:
                 return result;
             }
             Statement insert(writer_,
-                             "INSERT INTO replays(score_id, body, state, created, client) VALUES(?1, ?2, 0, ?3, ?4)");
+                             "INSERT INTO replays(score_id, body, state, created, client, challenge) "
+                             "VALUES(?1, ?2, 0, ?3, ?4, ?5)");
             insert.Bind(1, scoreId).BindBlob(2, body).Bind(3, now).Bind(4, client);
+            if (!challenge.empty()) insert.Bind(5, challenge);
             insert.Step();
             result.outcome = UploadOutcome::Queued;
             result.replayId = sqlite3_last_insert_rowid(writer_);
@@ -286,16 +298,25 @@ public:
             take.Bind(1, now + leaseSeconds).Bind(2, worker).Bind(3, id);
             take.Step();
             Statement job(writer_,
-                          "SELECT r.id, r.score_id, s.score, r.attempts, r.body FROM replays r "
+                          "SELECT r.id, r.score_id, s.score, r.attempts, r.body, r.challenge FROM replays r "
                           "JOIN scores s ON s.id = r.score_id WHERE r.id = ?1");
             job.Bind(1, id);
             if (!job.Step()) return std::nullopt;
-            return VerifyJob{job.Int(0), job.Int(1), job.Int(2), static_cast<int>(job.Int(3)), job.Blob(4)};
+            return VerifyJob{job.Int(0), job.Int(1), job.Int(2), static_cast<int>(job.Int(3)), job.Blob(4), job.Text(5)};
         });
     }
 
-    bool FinishJob(int64_t replayId, const std::string& worker, const VerifyResult& result, int64_t now) override {
+    bool FinishJob(int64_t replayId, const std::string& worker, VerifyResult& result, int64_t now) override {
         return Write([&] {
+            if (result.verified && !result.challenge.empty()) {
+                // The one writer's transaction: nothing binds the challenge
+                // between this look and the update below.
+                Statement spent(writer_,
+                                "SELECT 1 FROM scores WHERE bound = 1 AND challenge = ?1 AND "
+                                "id <> (SELECT score_id FROM replays WHERE id = ?2)");
+                spent.Bind(1, result.challenge).Bind(2, replayId);
+                if (spent.Step()) result = SpentChallenge(result);
+            }
             Statement finish(writer_,
                              "UPDATE replays SET state = ?1, reason = ?2, finished = ?3, client = '', "
                              "body = CASE WHEN ?1 = 2 THEN body ELSE x'' END "
@@ -308,13 +329,15 @@ public:
             finish.Step();
             if (sqlite3_changes(writer_) == 0) return false;
             Statement score(writer_,
-                            "UPDATE scores SET verification = ?1, reason = ?2, level = ?3, ticks = ?4, replay_id = ?5 "
-                            "WHERE id = (SELECT score_id FROM replays WHERE id = ?5)");
+                            "UPDATE scores SET verification = ?1, reason = ?2, level = ?3, ticks = ?4, replay_id = ?5, "
+                            "bound = ?6, challenge = ?7 WHERE id = (SELECT score_id FROM replays WHERE id = ?5)");
             score.Bind(1, static_cast<int64_t>(result.verified ? Verification::Verified : Verification::Refused))
                 .Bind(2, result.reason)
                 .Bind(3, static_cast<int64_t>(result.level))
                 .Bind(4, result.ticks)
-                .Bind(5, replayId);
+                .Bind(5, replayId)
+                .Bind(6, int64_t{result.verified && result.bound});
+            if (result.verified && !result.challenge.empty()) score.Bind(7, result.challenge);
             score.Step();
             return true;
         });
@@ -348,6 +371,39 @@ public:
             QueueDepth depth;
             while (query.Step()) (query.Int(0) == 0 ? depth.queued : depth.running) = query.Int(1);
             return depth;
+        });
+    }
+
+    bool AddEndReport(const EndReport& report) override {
+        return Write([&] {
+            Statement add(writer_,
+                          "INSERT OR IGNORE INTO end_reports(challenge, hash, issued_ms, received_ms) "
+                          "VALUES(?1, ?2, ?3, ?4)");
+            add.Bind(1, report.challenge).Bind(2, report.hash).Bind(3, report.issuedMs).Bind(4, report.receivedMs);
+            add.Step();
+            return sqlite3_changes(writer_) > 0;
+        });
+    }
+
+    ChallengeRecord Challenge(const std::string& challenge, int64_t scoreId) override {
+        return Read([&](sqlite3* db) {
+            ChallengeRecord record;
+            Statement spent(db, "SELECT 1 FROM scores WHERE bound = 1 AND challenge = ?1 AND id <> ?2");
+            spent.Bind(1, challenge).Bind(2, scoreId);
+            record.spent = spent.Step();
+            Statement end(db, "SELECT hash, issued_ms, received_ms FROM end_reports WHERE challenge = ?1");
+            end.Bind(1, challenge);
+            if (end.Step()) record.end = EndReport{challenge, end.Text(0), end.Int(1), end.Int(2)};
+            return record;
+        });
+    }
+
+    int64_t ForgetEndReportsBefore(int64_t beforeMs) override {
+        return Write([&] {
+            Statement forget(writer_, "DELETE FROM end_reports WHERE received_ms < ?1");
+            forget.Bind(1, beforeMs);
+            forget.Step();
+            return static_cast<int64_t>(sqlite3_changes(writer_));
         });
     }
 
@@ -406,6 +462,7 @@ private:
         row.level = static_cast<int>(q.Int(6));
         row.ticks = q.Int(7);
         row.replayId = q.Int(8);
+        row.bound = q.Int(9) != 0;
         return row;
     }
 
@@ -564,6 +621,27 @@ private:
                      " WHERE id IN (SELECT score_id FROM replays);"
                      "DROP TABLE refused_uploads;"
                      "INSERT INTO schema_version(version) VALUES(3);");
+            }
+            if (version < 4) {
+                // Challenges: a verified score is bound to the challenge its
+                // game took, each challenge to one score; the job keeps the
+                // challenge its upload named; the games' end reports. Scores
+                // verified before stay verified, not bound.
+                Exec(writer_,
+                     "ALTER TABLE scores ADD COLUMN bound INTEGER NOT NULL DEFAULT 0;"
+                     "ALTER TABLE scores ADD COLUMN challenge TEXT;"
+                     "CREATE UNIQUE INDEX scores_challenge ON scores(challenge) WHERE bound = 1;"
+                     "CREATE INDEX scores_bound_rank ON scores(score DESC, created, id) "
+                     " WHERE verification = 1 AND bound = 1;"
+                     "ALTER TABLE replays ADD COLUMN challenge TEXT;"
+                     "CREATE INDEX replays_challenge ON replays(challenge);"
+                     "CREATE TABLE end_reports("
+                     " challenge TEXT PRIMARY KEY,"
+                     " hash TEXT NOT NULL,"
+                     " issued_ms INTEGER NOT NULL,"
+                     " received_ms INTEGER NOT NULL) WITHOUT ROWID;"
+                     "CREATE INDEX end_reports_age ON end_reports(received_ms);"
+                     "INSERT INTO schema_version(version) VALUES(4);");
             }
             Exec(writer_, "COMMIT");
         } catch (...) {

@@ -27,7 +27,7 @@ std::string TableWhere(const TableFilter& filter, SqlParams& params);
 
 // The columns every table read selects, in ScoreRowFrom's order.
 inline constexpr const char* kRowColumns =
-    "id, name, score, country, created, verification, level, ticks, replay_id";
+    "id, name, score, country, created, verification, level, ticks, replay_id, bound";
 
 // The queries of the table's reads, with their parameters added to params.
 std::string TablePageSql(const TableFilter& filter, SqlParams& params);

@@ -39,6 +39,8 @@ namespace {
 constexpr std::string_view kTitle = "Kelpmoor Raid - High Scores";
 
 bool Verified(const ScoreRow& row) { return row.verification == Verification::Verified; }
+// Proven: re-run, and bound to a challenge this service gave for it.
+bool Proven(const ScoreRow& row) { return Verified(row) && row.bound; }
 
 // A game's length as the clock in the cockpit would show it: ticks are 10 ms.
 std::string GameLength(int64_t ticks) {
@@ -120,7 +122,7 @@ std::string Where(const TableQuery& query, std::string_view word = "from") {
 
 std::string Caption(const TableView& view, int64_t pages) {
     const TableQuery& q = view.query;
-    std::string text = q.all ? "Best scores, verified or not," : "Best verified scores";
+    std::string text = q.all ? "Best scores, proven or not," : "Best verified scores";
     text += q.period == Period::AllTime ? " of all time" : When(q.period);
     text += Where(q);
     if (pages > 1) text += ", page " + std::to_string(q.page) + " of " + std::to_string(pages);
@@ -171,10 +173,11 @@ std::string VerifiedSwitch(const TableQuery& query) {
     to.all = !query.all;
     to.page = 1;
     std::string html = "<p class=\"switch\">";
-    html += query.all ? "Showing every score; those not yet checked by a replay are marked. "
+    html += query.all ? "Showing every score; those not verified by a replay, and those verified but not bound "
+                        "to a game started with this service, are marked. "
                         "<a href=\"" + Href(to) + "\">Show verified scores only</a>"
-                      : "Showing scores verified by replaying the game. "
-                        "<a href=\"" + Href(to) + "\">Show unverified scores too</a>";
+                      : "Showing scores verified by replaying the game, each bound to a game started with this "
+                        "service. <a href=\"" + Href(to) + "\">Show unverified scores too</a>";
     return html + "</p>\n";
 }
 
@@ -199,7 +202,11 @@ std::string PlayerSentence(const TableView& view) {
     html += row.rank > 0 ? " is ranked " + std::to_string(row.rank) + Where(q, "in") + When(q.period) + " with "
                          : "&#39;s best" + Where(q, "in") + When(q.period) + " is ";
     html += std::to_string(row.score) + " points";
-    if (!Verified(row)) html += " (not verified yet)";
+    if (!Verified(row)) {
+        html += " (not verified yet)";
+    } else if (!row.bound) {
+        html += " (verified, not bound)";
+    }
     html += '.';
     if (row.rank > 0) {
         const int64_t page = (row.rank - 1) / kTableRows + 1;
@@ -268,8 +275,11 @@ std::string Rows(const TableView& view) {
         if (Verified(row)) {
             html += "<a href=\"" + HtmlEscape(ReplayPath(row.replayId)) + "\">Replay<span class=\"vh\"> of " + name +
                     "&#39;s game, " + std::to_string(row.score) + " points</span></a>";
+            // Re-run, but not shown to be a game started here when it says:
+            // the replay might be another's, or its game slowed down.
+            if (!row.bound) html += " <span class=\"unbound\">verified, not bound</span>";
         } else {
-            html += "<span class=\"unverified\">Unverified</span>";
+            html += "<span class=\"unverified\">not verified</span>";
         }
         html += "</td></tr>\n";
     }
@@ -341,7 +351,8 @@ constexpr std::string_view kStyle =
     "tbody tr.you{background:#FFF6C0;box-shadow:inset 6px 0 #B8861A}\n"
     ".rank,.score,.level,.length{text-align:right}\n"
     "td.name{font-weight:bold}\n"
-    ".unverified{font-style:italic;font-size:.9rem;padding:0 .3rem;border:1px dashed #4E6E80;border-radius:3px}\n"
+    ".unverified,.unbound{font-style:italic;font-size:.9rem;padding:0 .3rem;border:1px dashed #4E6E80;"
+    "border-radius:3px}\n"
     ".pages{display:flex;justify-content:center;align-items:center;gap:1.2rem;margin:1rem 0}\n"
     ".pages a{padding:.35rem .8rem;border:2px solid #C9A24A;border-radius:6px;background:#2D6F86;color:#FFFFFF;"
     "font-weight:bold}\n"
@@ -349,7 +360,7 @@ constexpr std::string_view kStyle =
     "@media (max-width:40rem){body{padding:0 .4rem 1.5rem}h1{font-size:1.25rem}"
     ".level,.length,.date{display:none}"
     "table{font-size:.9rem}th,td{padding:.4rem .3rem}.find input{width:6rem}"
-    "td.country{white-space:normal;overflow-wrap:anywhere}.unverified{font-size:.8rem}}\n";
+    "td.country{white-space:normal;overflow-wrap:anywhere}.unverified,.unbound{font-size:.8rem}}\n";
 
 }  // namespace
 
@@ -395,7 +406,8 @@ std::string TablePageHtml(const TableView& view) {
     html +=
         "</main>\n<footer><p>Dates are in UTC; today and this month begin at midnight UTC. A verified score "
         "was replayed by the service from the game&#39;s own recording, and its replay can be watched in the "
-        "game.</p></footer>\n</body>\n</html>\n";
+        "game. A bound score&#39;s game also began with a challenge from this service and ended when it "
+        "told the service so, in the time it took to play.</p></footer>\n</body>\n</html>\n";
     return html;
 }
 
@@ -408,7 +420,8 @@ nlohmann::json RowJson(const ScoreRow& row, int64_t rank) {
                           {"country", row.country},
                           {"date", UtcDate(row.created)},
                           {"time", row.created},
-                          {"verified", Verified(row)}};
+                          {"verified", Verified(row)},
+                          {"bound", Proven(row)}};
     if (Verified(row)) {
         out["level"] = row.level;
         out["ticks"] = row.ticks;

@@ -32,7 +32,7 @@ std::string WorkerPrefix() {
 }  // namespace
 
 VerifierPool::VerifierPool(VerifierConfig config, ScoreStore& store, Log& log)
-    : config_(std::move(config)), store_(store), log_(log) {
+    : config_(std::move(config)), challenges_(config_.secret), store_(store), log_(log) {
     if (!config_.clock) config_.clock = SystemSeconds;
     std::string why;
     filter_ = SyscallFilter::Make(why);
@@ -94,7 +94,8 @@ void VerifierPool::RunJob(const VerifyJob& job, const std::string& worker) {
     const SandboxResult run =
         RunSandboxed(argv, job.body, config_.limits, filter_.get(), config_.keepEnvironment);
     --running_;
-    const VerifyResult result = Judge(run, job.submittedScore, config_.limits);
+    VerifierAnswer answer;
+    VerifyResult result = Judge(run, job.submittedScore, config_.limits, &answer);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     char timing[48];
@@ -108,18 +109,35 @@ void VerifierPool::RunJob(const VerifyJob& job, const std::string& worker) {
             wake_.wait_for(lock, kBackOff, [&] { return stopping_; });
             return;
         }
+        // A game re-run to its score counts on the default table only once
+        // it is shown to be the game its challenge was given for, played
+        // when it claims.
+        if (result.verified)
+            Bind(result, answer, job.challenge,
+                 [&](const std::string& challenge) {
+                     ChallengeFacts facts;
+                     facts.genuine = challenges_.Check(challenge, facts.issuedMs) == ChallengeCheck::Valid;
+                     if (!facts.genuine) return facts;
+                     const ChallengeRecord record = store_.Challenge(challenge, job.scoreId);
+                     facts.spent = record.spent;
+                     facts.end = record.end;
+                     return facts;
+                 },
+                 config_.time);
         if (!store_.FinishJob(job.replayId, worker, result, config_.clock())) {
             log_.Line("verify replay " + std::to_string(job.replayId) + " lost its lease; another verifier has it");
             return;
         }
     } catch (const std::exception& e) {
-        log_.Line("error: storing a verification failed: " + std::string(e.what()));
+        log_.Line("error: binding or storing a verification failed: " + std::string(e.what()));
         return;
     }
     (result.verified ? verified_ : refused_)++;
-    std::string line = "verify replay " + std::to_string(job.replayId) + " " +
-                       (result.verified ? "verified" : "refused") + " " + timing;
-    if (!result.verified) line += ": " + result.reason;
+    if (result.bound) ++bound_;
+    const char* outcome = result.bound ? "verified and bound" : result.verified ? "verified" : "refused";
+    std::string line = "verify replay " + std::to_string(job.replayId) + " " + outcome + " " + timing;
+    // Why it was refused, or why a verified one is not bound.
+    if (!result.bound) line += ": " + result.reason;
     // What a verifier that failed said about it, on one line, for the operator.
     if (!result.verified && (run.signal != 0 || run.exitCode != 0) && !run.errors.empty()) {
         std::string said = run.errors.substr(0, 300);

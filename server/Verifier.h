@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/Challenge.h"
 #include "server/Log.h"
 #include "server/Sandbox.h"
 #include "server/VerifierAnswer.h"
@@ -34,6 +35,12 @@ struct VerifierConfig {
     // other instances queued or that lost their verifier.
     int pollMilliseconds = 1000;
     std::function<int64_t()> clock;  // Unix seconds
+    // The service's secret: a game is bound only to a challenge it signed.
+    // Empty: the service's own (ScoreService fills it in).
+    std::string secret;
+    // How the wall clock from a challenge to its end report is held to the
+    // game's time (--time-slack-seconds; --test-game-speed in tests only).
+    TimeRules time;
 };
 
 class VerifierPool {
@@ -47,9 +54,10 @@ public:
     void Wake();
     void Stop();
 
-    // Jobs finished by this pool, by outcome.
+    // Jobs finished by this pool, by outcome; of the verified, those bound.
     uint64_t Verified() const { return verified_; }
     uint64_t Refused() const { return refused_; }
+    uint64_t Bound() const { return bound_; }
     int Running() const { return running_; }
 
 private:
@@ -57,6 +65,7 @@ private:
     void RunJob(const VerifyJob& job, const std::string& worker);
 
     VerifierConfig config_;
+    ChallengeSigner challenges_;
     ScoreStore& store_;
     Log& log_;
     std::shared_ptr<const SyscallFilter> filter_;
@@ -64,7 +73,7 @@ private:
     std::condition_variable wake_;
     uint64_t wakes_ = 0;
     bool stopping_ = false;
-    std::atomic<uint64_t> verified_{0}, refused_{0};
+    std::atomic<uint64_t> verified_{0}, refused_{0}, bound_{0};
     std::atomic<int> running_{0};
     std::vector<std::thread> threads_;
 };

@@ -55,6 +55,8 @@ VerifierConfig VerifierSettings(const ServerOptions& options) {
     v.maxTicks = static_cast<uint32_t>(options.verifyMaxTicks);
     v.leaseSeconds = std::max<int64_t>(120, 2 * options.verifySeconds);
     v.keepEnvironment = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+    v.time.slackMs = int64_t{options.timeSlackSeconds} * 1000;
+    v.time.gameSpeed = options.testGameSpeed;
     if (v.count == 0) return v;
     if (v.command.empty() || access(v.command.c_str(), X_OK) != 0)
         throw std::runtime_error("cannot find the verifier (kelpmoor-verify); give --verifier PATH, or --verifiers 0");
@@ -117,6 +119,12 @@ int main(int argc, char** argv) {
         config.staticDir = options->staticDir.empty() ? DefaultStaticDir(ExecutableDir() + "/kelpmoor-scores")
                                                       : options->staticDir;
         config.verifier = VerifierSettings(*options);
+        // Verifiers check the challenges' signatures: a --verify-only host
+        // needs the secret of the instances that give them.
+        config.verifier.secret = config.secret;
+        if (options->testGameSpeed != 1)
+            log.Line("warning: --test-game-speed " + std::to_string(options->testGameSpeed) +
+                     ": games computed faster than they play are bound; for tests only");
         auto store = OpenScoreStore(options->db);
         if (config.verifier.count > 0)
             log.Line(std::to_string(config.verifier.count) + " verifier(s): " + config.verifier.command + " on " +

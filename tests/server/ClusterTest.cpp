@@ -11,6 +11,7 @@
 #include <future>
 #include <sstream>
 
+#include "replay/ServiceProtocol.h"
 #include "scores/Base32Text.h"
 #include "scores/OnlineScores.h"
 
@@ -106,10 +107,12 @@ TEST_F(Cluster, TwoHundredReplaysJoinOneQueue) {
     for (int i = 0; i < 200; ++i) {
         const int server = i % 2;
         const std::string token = Token(server);
-        ASSERT_EQ(Status(1 - server, Submit("MANY" + std::to_string(i), 0, token)), 200);
+        // The controller replay's game ends at 40 points.
+        ASSERT_EQ(Status(1 - server, Submit("MANY" + std::to_string(i), 40, token)), 200);
         httplib::Client client("127.0.0.1", ports_[static_cast<size_t>(server)]);
         client.set_read_timeout(10);
-        const auto res = client.Post(("/api/replays?p=" + token).c_str(), replay, "application/x-kelpmoor-replay");
+        const auto res = client.Post((std::string(protocol::kReplayUploadPath) + "?p=" + token).c_str(), replay,
+                                      protocol::kReplayMediaType);
         ASSERT_TRUE(res);
         ASSERT_EQ(res->status, 202) << res->body;
     }

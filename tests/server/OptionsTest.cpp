@@ -79,10 +79,13 @@ TEST(ServerOptions, TheVerifiersAndTheirLimits) {
     EXPECT_EQ(defaults->verifyMemoryMb, 512);
     EXPECT_EQ(defaults->verifySeconds, 30);
     EXPECT_EQ(defaults->verifyMaxTicks, 0);
+    EXPECT_EQ(defaults->timeSlackSeconds, 60);
+    EXPECT_EQ(defaults->testGameSpeed, 1);  // games are held to the wall clock unless a test says otherwise
 
     const auto set = Parse({"--verify-only", "--verifiers=4", "--verifier", "/opt/v", "--data", "/opt/data",
                             "--queue-limit", "50", "--verify-cpu-seconds", "2", "--verify-memory-mb=0",
-                            "--verify-seconds", "9", "--verify-max-ticks", "60000", "--static", "/opt/static"});
+                            "--verify-seconds", "9", "--verify-max-ticks", "60000", "--static", "/opt/static",
+                            "--time-slack-seconds", "5", "--test-game-speed=10000"});
     ASSERT_TRUE(set);
     EXPECT_TRUE(set->verifyOnly);
     EXPECT_EQ(set->verifiers, 4);
@@ -94,6 +97,8 @@ TEST(ServerOptions, TheVerifiersAndTheirLimits) {
     EXPECT_EQ(set->verifySeconds, 9);
     EXPECT_EQ(set->verifyMaxTicks, 60000);
     EXPECT_EQ(set->staticDir, "/opt/static");
+    EXPECT_EQ(set->timeSlackSeconds, 5);
+    EXPECT_EQ(set->testGameSpeed, 10000);
 }
 
 // The limits by kind, the proxies trusted to name their clients, the
@@ -101,7 +106,8 @@ TEST(ServerOptions, TheVerifiersAndTheirLimits) {
 TEST(ServerOptions, LimitsPerClientAndHowLongReplaysStay) {
     const auto defaults = Parse({});
     ASSERT_TRUE(defaults);
-    EXPECT_EQ(defaults->rateLimits, (RateLimits{{"availability", 60}, {"submission", 10}, {"upload", 10}}));
+    EXPECT_EQ(defaults->rateLimits, (RateLimits{{"availability", 60}, {"challenge", 60}, {"game-end", 60},
+                                                {"submission", 10}, {"upload", 10}}));
     EXPECT_TRUE(defaults->trustedProxies.empty());
     EXPECT_EQ(defaults->queuePerAddress, 4);
     EXPECT_EQ(defaults->replayRetentionDays, 30);
@@ -111,12 +117,17 @@ TEST(ServerOptions, LimitsPerClientAndHowLongReplaysStay) {
         RateLimits limits;
     };
     const Case cases[] = {
-        {{"--rate-limit", "5"}, {{"availability", 60}, {"submission", 5}, {"upload", 10}}},
+        {{"--rate-limit", "5"},
+         {{"availability", 60}, {"challenge", 60}, {"game-end", 60}, {"submission", 5}, {"upload", 10}}},
         // 0 alone turns them all off, as it turned off the only one there was.
-        {{"--rate-limit", "0"}, {{"availability", 0}, {"submission", 0}, {"upload", 0}}},
-        {{"--rate-limit=upload=3,availability=0"}, {{"availability", 0}, {"submission", 10}, {"upload", 3}}},
-        {{"--rate-limit", "all=7", "--rate-limit", "submission=2"}, {{"availability", 7}, {"submission", 2}, {"upload", 7}}},
-        {{"--rate-limit", "0", "--rate-limit", "upload=1"}, {{"availability", 0}, {"submission", 0}, {"upload", 1}}},
+        {{"--rate-limit", "0"},
+         {{"availability", 0}, {"challenge", 0}, {"game-end", 0}, {"submission", 0}, {"upload", 0}}},
+        {{"--rate-limit=upload=3,availability=0,game-end=5"},
+         {{"availability", 0}, {"challenge", 60}, {"game-end", 5}, {"submission", 10}, {"upload", 3}}},
+        {{"--rate-limit", "all=7", "--rate-limit", "submission=2"},
+         {{"availability", 7}, {"challenge", 7}, {"game-end", 7}, {"submission", 2}, {"upload", 7}}},
+        {{"--rate-limit", "0", "--rate-limit", "upload=1"},
+         {{"availability", 0}, {"challenge", 0}, {"game-end", 0}, {"submission", 0}, {"upload", 1}}},
     };
     for (const Case& c : cases) {
         const auto set = Parse(c.args);
@@ -147,7 +158,7 @@ TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
         {{"--rate-limit", "-1"}, "--rate-limit wants"},
         {{"--rate-limit", "ten"}, "--rate-limit wants"},
         {{"--rate-limit", "upload=x"}, "--rate-limit wants"},
-        {{"--rate-limit", "tables=5"}, "KIND one of availability, submission, upload, all"},
+        {{"--rate-limit", "tables=5"}, "KIND one of availability, challenge, game-end, submission, upload, all"},
         {{"--rate-limit", "upload=5,"}, "--rate-limit wants"},
         {{"--rate-limit", "upload"}, "--rate-limit wants"},
         {{"--trusted-proxy", "localhost"}, "--trusted-proxy wants IP addresses"},
@@ -169,6 +180,8 @@ TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
         {{"--verify-max-ticks", "1080001"}, "--verify-max-ticks wants a whole number from 0 to 1080000"},
         {{"--data="}, "--data needs a path"},
         {{"--verifier"}, "--verifier needs a value"},
+        {{"--test-game-speed", "0"}, "--test-game-speed wants a whole number from 1"},
+        {{"--time-slack-seconds", "-1"}, "--time-slack-seconds wants a whole number from 0"},
     };
     for (const auto& [args, message] : cases) {
         std::string error;

@@ -37,7 +37,7 @@ void ServiceFixture::SetUp() {
         pqxx::connection conn(url_);
         pqxx::work w(conn);
         w.exec("SET LOCAL client_min_messages TO WARNING");
-        w.exec("DROP TABLE IF EXISTS refused_uploads, replays, scores, used_tokens, schema_version");
+        w.exec("DROP TABLE IF EXISTS refused_uploads, replays, scores, used_tokens, end_reports, schema_version");
         w.commit();
     }
     store_ = OpenStore();
@@ -171,7 +171,8 @@ std::string ServiceFixture::SubmitScore(std::string_view name, int64_t score) {
     return token;
 }
 
-httplib::Result ServiceFixture::Upload(const std::string& token, const std::string& body, const std::string& type) {
+httplib::Result ServiceFixture::Upload(const std::string& token, const std::string& body, const std::string& type,
+                                       const std::string& challenge) {
     httplib::Client client("127.0.0.1", port_);
     client.set_connection_timeout(5);
     client.set_read_timeout(10);
@@ -186,7 +187,24 @@ httplib::Result ServiceFixture::Upload(const std::string& token, const std::stri
         }
     }
     if (!clientAddress_.empty()) client.set_default_headers({{"X-Real-IP", clientAddress_}});
-    return client.Post(("/api/replays?p=" + escaped).c_str(), body, type.c_str());
+    // A challenge is of the URL-safe alphabet: it goes as it is.
+    const std::string c = challenge.empty() ? "" : "&c=" + challenge;
+    return client.Post((std::string(protocol::kReplayUploadPath) + "?p=" + escaped + c).c_str(), body, type.c_str());
+}
+
+std::string ServiceFixture::Challenge() {
+    const auto res = Get(protocol::kChallengePath);
+    EXPECT_TRUE(res && res->status == 200) << (res ? res->body : "no answer");
+    if (!res || res->body.size() != 4 + protocol::kChallengeChars || res->body.rfind("OK|", 0) != 0) return "";
+    return res->body.substr(3, protocol::kChallengeChars);
+}
+
+httplib::Result ServiceFixture::PostEnd(const std::string& target, const std::string& body) {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_connection_timeout(5);
+    client.set_read_timeout(10);
+    if (!clientAddress_.empty()) client.set_default_headers({{"X-Real-IP", clientAddress_}});
+    return client.Post(target.c_str(), body, "text/plain");
 }
 
 std::string ServiceFixture::RawStatusLine(const std::string& request) {
@@ -213,7 +231,7 @@ std::string ServiceFixture::OversizedUpload(const std::string& token) {
     return RawStatusLine("POST /api/replays?p=" + token + " HTTP/1.1\r\nHost: a\r\n" +
                          (clientAddress_.empty() ? "" : "X-Real-IP: " + clientAddress_ + "\r\n") +
                          "Content-Type: application/x-kelpmoor-replay\r\nContent-Length: " +
-                         std::to_string(kMaxReplayBytes + 1) + "\r\n\r\n");
+                         std::to_string(protocol::kMaxReplayBytes + 1) + "\r\n\r\n");
 }
 
 std::string ServiceFixture::MetricsText() {

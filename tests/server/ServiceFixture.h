@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "replay/ServiceProtocol.h"
 #include "scores/OnlineScores.h"
 #include "server/Log.h"
 #include "server/ScoreService.h"
@@ -50,8 +51,14 @@ public:
     std::string QueryText(const std::string& sql);
     // A fresh token's submission of this score, answered 200; returns the token.
     std::string SubmitScore(std::string_view name, int64_t score);
+    // With `challenge`, the upload names it (c=) as a challenged game's does.
     httplib::Result Upload(const std::string& token, const std::string& body,
-                           const std::string& type = "application/x-kelpmoor-replay");
+                           const std::string& type = protocol::kReplayMediaType, const std::string& challenge = "");
+    // A fresh challenge, as a game asks for one as it starts.
+    std::string Challenge();
+    // A game's end report, POSTed to `target` (path and query) as the game
+    // sends it; from clientAddress_.
+    httplib::Result PostEnd(const std::string& target, const std::string& body = "");
 
     // Bytes sent as they are over a new connection; the answer's status line,
     // or empty when none came within a few seconds.

@@ -56,7 +56,7 @@ TEST_P(Service, TheGamesExchangeStoresTheRowForTheTableAndTheJson) {
     EXPECT_NE(page->body.find("<td class=\"name\">BOB</td><td class=\"score\">1200</td><td class=\"country\">NL</td>"),
               std::string::npos)
         << page->body;
-    EXPECT_NE(page->body.find("Unverified"), std::string::npos);
+    EXPECT_NE(page->body.find(">not verified<"), std::string::npos);
     EXPECT_NE(page->body.find("name=\"viewport\""), std::string::npos);
     const auto shown = Get("/cgi/version.pl?prg=KelpmoorRaid&show&type=0");
     ASSERT_TRUE(shown);
@@ -272,15 +272,24 @@ TEST_P(Service, SubmissionsOverTheRateLimitAreRefusedPerAddress) {
 // trusted proxy may send.
 TEST_P(Service, EachLimitHoldsAnAddressAndItsSlash64) {
     admin_ = true;
-    rateLimits_ = {{"availability", 2}, {"submission", 2}, {"upload", 2}};
+    rateLimits_ = {{"availability", 2}, {"challenge", 2}, {"game-end", 2}, {"submission", 2}, {"upload", 2}};
     Start();
     const std::string forged = "1.2.3";  // refused for its token, yet counted
+    // Refused for its signature, yet counted.
+    const std::string forgedEnd = std::string(protocol::kGameEndPath) + "?c=" +
+                                  std::string(protocol::kChallengeChars, 'A') + "&hash=0123456789abcdef";
     struct Kind {
         const char* kind;
         std::function<int()> request;
     };
     const Kind kinds[] = {
         {"availability", [&] { return Status("/cgi/version.pl?version&prg=KelpmoorRaid"); }},
+        {"challenge", [&] { return Status(protocol::kChallengePath); }},
+        {"game-end",
+         [&] {
+             const auto res = PostEnd(forgedEnd);
+             return res ? res->status : -1;
+         }},
         {"submission", [&] { return Status(SubmitTarget(Inf("BOB", 1, forged, "NL"))); }},
         {"upload",
          [&] {
@@ -355,7 +364,7 @@ TEST_P(Service, TheTableRanksTheBestHundredAndEscapesEveryStoredText) {
     batch.push_back({{"<script>alert(1)</script>", 5000, "\"&'<>", 1'700'000'000}, "evil", 0});
     batch.push_back({{"TIE", 1104, "LATE", 1'700'000'999}, "tie", 0});
     store_->AddBatch(batch);
-    ExecSql("UPDATE scores SET verification = 1, level = 4, ticks = 6000, replay_id = id");
+    ExecSql("UPDATE scores SET verification = 1, bound = 1, level = 4, ticks = 6000, replay_id = id");
     Start();
 
     const auto page = Get("/cgi/version.pl?prg=KelpmoorRaid&show&type=0");
@@ -410,6 +419,14 @@ TEST_P(Service, EveryRouteIsCountedUnderItsOwnKind) {
         {"static", 404, [&] { return Status("/static/none.png"); }},
         {"replay", 404, [&] { return Status("/replays/1"); }},
         {"upload", 202, [&] { return status(Upload(token, "a replay")); }},
+        {"challenge", 200, [&] { return Status(protocol::kChallengePath); }},
+        {"challenge", 400, [&] { return Status(std::string(protocol::kChallengePath) + "?again"); }},
+        {"game-end", 202,
+         [&] {
+             return status(PostEnd(std::string(protocol::kGameEndPath) + "?c=" + Challenge() + "&hash=0123456789abcdef"));
+         }},
+        {"game-end", 400, [&] { return status(PostEnd(std::string(protocol::kGameEndPath) + "?hash=0123456789abcdef")); }},
+        {"game-end", 405, [&] { return Status(protocol::kGameEndPath); }},
         {"upload", 404, [&] { return status(Upload(Token(), "a replay")); }},
         {"upload", 413,
          [&] {
@@ -431,7 +448,7 @@ TEST_P(Service, EveryRouteIsCountedUnderItsOwnKind) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     for (const Case& c : cases) EXPECT_TRUE(counted(c)) << c.kind << " " << c.status << " in\n" << text;
-    for (const char* kind : {"availability", "submission", "upload"})
+    for (const char* kind : {"availability", "submission", "upload", "challenge", "game-end"})
         EXPECT_NE(text.find("kelpmoor_scores_request_duration_seconds_count{kind=\"" + std::string(kind) + "\"} "),
                   std::string::npos)
             << kind;
@@ -477,7 +494,7 @@ TEST_P(Service, ASecondVersionDatabaseIsUpgradedInPlace) {
         for (const char* file : {"scores.db", "scores.db-wal", "scores.db-shm"}) std::filesystem::remove(dir_ / file);
     } else {
         ExecSql("SET client_min_messages TO WARNING;"
-                "DROP TABLE IF EXISTS refused_uploads, replays, scores, used_tokens, schema_version");
+                "DROP TABLE IF EXISTS refused_uploads, replays, scores, used_tokens, end_reports, schema_version");
     }
     const std::string id = sqlite ? "INTEGER PRIMARY KEY" : "BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
     const std::string blob = sqlite ? "BLOB" : "BYTEA";
@@ -540,8 +557,19 @@ TEST_P(Service, ASecondVersionDatabaseIsUpgradedInPlace) {
     EXPECT_EQ(job->body, "the waiting game");
     // A score holds more than one replay now: the refused one's player may
     // still send theirs, the verified one's nobody.
-    EXPECT_EQ(store_->AddReplay("n-refused", "again", "someone", 2, {}).outcome, UploadOutcome::Queued);
-    EXPECT_EQ(store_->AddReplay("n-shown", "again", "someone", 2, {}).outcome, UploadOutcome::AlreadySent);
+    EXPECT_EQ(store_->AddReplay("n-refused", "again", "someone", 2, {}, "").outcome, UploadOutcome::Queued);
+    EXPECT_EQ(store_->AddReplay("n-shown", "again", "someone", 2, {}, "").outcome, UploadOutcome::AlreadySent);
+    // Verified before games were bound to challenges: it proves no game
+    // started here, so it leaves the default table for the table of all.
+    EXPECT_EQ(QueryText("SELECT bound FROM scores WHERE name = 'SHOWN'"), "0");
+    EXPECT_TRUE(store_->Table(TableFilter{}).empty());
+    TableFilter all;
+    all.includeUnverified = true;
+    const auto rows = store_->Table(all);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].name, "SHOWN");
+    EXPECT_FALSE(rows[0].bound);
+    EXPECT_EQ(QueryText("SELECT count(*) FROM end_reports"), "0");
     store_.reset();
     store_ = OpenStore();  // and opens again as it is
     EXPECT_EQ(Rows().size(), 3u);

@@ -125,7 +125,8 @@ TEST(TableQuery, FilterStartsTodayAndThisMonthAtMidnightUtc) {
     EXPECT_EQ(last.offset, int64_t{99999} * kTableRows);
 }
 
-ScoreRow Row(std::string name, int64_t score, std::string country, int64_t rank, Verification v) {
+// A verified row is bound unless `bound` says otherwise.
+ScoreRow Row(std::string name, int64_t score, std::string country, int64_t rank, Verification v, bool bound = true) {
     ScoreRow row;
     row.name = std::move(name);
     row.score = score;
@@ -137,16 +138,19 @@ ScoreRow Row(std::string name, int64_t score, std::string country, int64_t rank,
         row.level = 7;
         row.ticks = 12345;  // 123.45 s
         row.replayId = 42;
+        row.bound = bound;
     }
     return row;
 }
 
-// Page 2 of 3 of this month's table from NL, unverified rows shown, BOB asked for.
+// Page 2 of 3 of this month's table from NL, unverified and unbound rows
+// shown, BOB asked for.
 TableView SecondPage() {
     TableView view;
     view.query = ParseTableQuery("all=1&period=month&country=NL&name=BOB&page=2", false);
     view.rows = {Row("BOB", 5000, "NL", 101, Verification::Verified),
-                 Row("<b>X</b>", 4000, "NL", 102, Verification::Unverified)};
+                 Row("<b>X</b>", 4000, "NL", 102, Verification::Unverified),
+                 Row("LOOSE", 3000, "NL", 103, Verification::Verified, false)};
     view.total = 250;
     view.player = view.rows[0];
     return view;
@@ -185,10 +189,16 @@ TEST(TablePage, ShowsVerifiedAndUnverifiedRowsWithFiltersThatCarryOver) {
     EXPECT_NE(bob.find("<td class=\"level\">7</td><td class=\"length\">2:03</td>"), std::string::npos) << bob;
     EXPECT_NE(bob.find("<a href=\"/replays/42\">Replay<span class=\"vh\"> of BOB&#39;s game"), std::string::npos)
         << bob;
+    EXPECT_EQ(bob.find("not bound"), std::string::npos) << bob;
     // Unverified: said in words, with nothing only a replay can prove.
-    EXPECT_NE(x.find(">Unverified<"), std::string::npos) << x;
+    EXPECT_NE(x.find(">not verified<"), std::string::npos) << x;
     EXPECT_NE(x.find("<td class=\"level\"></td><td class=\"length\"></td>"), std::string::npos) << x;
     EXPECT_EQ(x.find("/replays/"), std::string::npos) << x;
+    // Verified but bound to no game started here: its replay, said in words.
+    const std::string loose = RowOf(html, "LOOSE");
+    EXPECT_NE(loose.find("<a href=\"/replays/42\">"), std::string::npos) << loose;
+    EXPECT_NE(loose.find(">verified, not bound<"), std::string::npos) << loose;
+    EXPECT_EQ(loose.find("not verified"), std::string::npos) << loose;
 
     EXPECT_NE(html.find("<strong>BOB</strong> is ranked 101 in NL this month with 5000 points."), std::string::npos);
     EXPECT_NE(html.find("Page 2 of 3"), std::string::npos);
@@ -251,7 +261,7 @@ TEST(TablePage, JsonAddsVerificationPagingAndThePlayer) {
     const auto json = nlohmann::json::parse(TableJson(SecondPage()));
     EXPECT_EQ(json["total"], 250);
     EXPECT_EQ(json["page"], 2);
-    ASSERT_EQ(json["scores"].size(), 2u);
+    ASSERT_EQ(json["scores"].size(), 3u);
     const auto& bob = json["scores"][0];
     EXPECT_EQ(bob["rank"], 101);
     EXPECT_EQ(bob["name"], "BOB");
@@ -260,12 +270,16 @@ TEST(TablePage, JsonAddsVerificationPagingAndThePlayer) {
     EXPECT_EQ(bob["date"], "2026-03-01");
     EXPECT_EQ(bob["time"], 1772323200);
     EXPECT_EQ(bob["verified"], true);
+    EXPECT_EQ(bob["bound"], true);
     EXPECT_EQ(bob["level"], 7);
     EXPECT_EQ(bob["ticks"], 12345);
     EXPECT_EQ(bob["replay"], "/replays/42");
     const auto& x = json["scores"][1];
     EXPECT_EQ(x["name"], "<b>X</b>");
     EXPECT_EQ(x["verified"], false);
+    EXPECT_EQ(x["bound"], false);
+    EXPECT_EQ(json["scores"][2]["verified"], true);
+    EXPECT_EQ(json["scores"][2]["bound"], false);
     EXPECT_FALSE(x.contains("level") || x.contains("ticks") || x.contains("replay")) << x;
     EXPECT_EQ(json["player"]["rank"], 101);
 

@@ -30,8 +30,8 @@ std::string ReadFile(const std::string& path) {
 std::string Golden(const char* name) { return ReadFile(std::string(KP_SOURCE_DIR "/tests/replays/") + name); }
 
 // The golden replays' scores, as their games end.
-constexpr int64_t kFullGameScore = 955;
-constexpr int64_t kControllerScore = 0;
+constexpr int64_t kFullGameScore = 888;
+constexpr int64_t kControllerScore = 40;
 
 VerifierConfig RealVerifier() {
     VerifierConfig v;
@@ -60,13 +60,20 @@ protected:
     std::string ScoreField(std::string_view name, const std::string& column) {
         return QueryText("SELECT " + column + " FROM scores WHERE name = '" + std::string(name) + "'");
     }
-    bool OnDefaultTable(std::string_view name) {
-        for (const ScoreRow& row : store_->Table(TableFilter{}))
+    bool OnDefaultTable(std::string_view name) { return OnTable(name, false); }
+    // On the table of all rows (all=1): verified or not, bound or not.
+    bool OnTable(std::string_view name, bool all = true) {
+        TableFilter filter;
+        filter.includeUnverified = all;
+        for (const ScoreRow& row : store_->Table(filter))
             if (row.name == name) return true;
         return false;
     }
 };
 
+// The golden replays took no challenge: re-run to their scores, they are
+// verified but bound to no game started here, so they show among all rows,
+// marked, and never on the default table.
 TEST_P(Verifying, AGameReRunToItsScoreIsShownWithItsReplay) {
     verifier_ = RealVerifier();
     staticDir_ = KP_DATA_DIR "/server-static";
@@ -82,11 +89,17 @@ TEST_P(Verifying, AGameReRunToItsScoreIsShownWithItsReplay) {
     Drain();
 
     EXPECT_EQ(ScoreField("DIVER", "verification"), "1") << ScoreField("DIVER", "reason");
+    EXPECT_EQ(ScoreField("DIVER", "reason"), "not bound: no challenge");
+    EXPECT_EQ(ScoreField("DIVER", "bound"), "0");
     EXPECT_EQ(ScoreField("DIVER", "level"), "8");
-    EXPECT_EQ(ScoreField("DIVER", "ticks"), "14328");
-    const auto rows = store_->Table(TableFilter{});
+    EXPECT_EQ(ScoreField("DIVER", "ticks"), "14881");
+    EXPECT_FALSE(OnDefaultTable("DIVER"));
+    TableFilter all;
+    all.includeUnverified = true;
+    const auto rows = store_->Table(all);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].verification, kp::scores::Verification::Verified);
+    EXPECT_FALSE(rows[0].bound);
     EXPECT_EQ(rows[0].rank, 1);
 
     const auto served = Get("/replays/" + std::to_string(rows[0].replayId));
@@ -95,19 +108,23 @@ TEST_P(Verifying, AGameReRunToItsScoreIsShownWithItsReplay) {
     EXPECT_EQ(served->body, bytes);
     EXPECT_EQ(served->get_header_value("Content-Type"), "application/x-kelpmoor-replay");
     EXPECT_NE(served->get_header_value("Content-Disposition").find("filename=\"kelpmoor-raid_"), std::string::npos);
-    EXPECT_NE(served->get_header_value("Content-Disposition").find("_DIVER_score-955.kpreplay\""), std::string::npos);
+    EXPECT_NE(served->get_header_value("Content-Disposition").find("_DIVER_score-888.kpreplay\""), std::string::npos);
     for (const char* missing : {"/replays/999", "/replays/0", "/replays/1x", "/replays/", "/replays/1?a=b"})
         EXPECT_EQ(Status(missing), 404) << missing;
 
-    const auto json = Get("/api/scores");
+    EXPECT_EQ(Get("/api/scores")->body.find("DIVER"), std::string::npos);
+    const auto json = Get("/api/scores?all=1");
     ASSERT_TRUE(json);
     const std::string replayPath = "/replays/" + std::to_string(rows[0].replayId);
-    for (const std::string& field : std::vector<std::string>{R"("name":"DIVER")", R"("verified":true)", R"("level":8)", R"("ticks":14328)",
-                                    R"("replay":")" + replayPath + "\""})
+    for (const std::string& field :
+         std::vector<std::string>{R"("name":"DIVER")", R"("verified":true)", R"("bound":false)", R"("level":8)",
+                                  R"("ticks":14881)", R"("replay":")" + replayPath + "\""})
         EXPECT_NE(json->body.find(field), std::string::npos) << field << " in " << json->body;
-    const auto page = Get("/scores");
+    EXPECT_EQ(Get("/scores")->body.find("DIVER"), std::string::npos);
+    const auto page = Get("/scores?all=1");
     ASSERT_TRUE(page);
     EXPECT_NE(page->body.find("href=\"" + replayPath + "\""), std::string::npos);
+    EXPECT_NE(page->body.find(">verified, not bound<"), std::string::npos);
     EXPECT_NE(page->body.find("src=\"/static/header.png\""), std::string::npos);
     const auto picture = Get("/static/header.png");
     ASSERT_TRUE(picture);
@@ -125,7 +142,7 @@ TEST_P(Verifying, AGameReRunToItsScoreIsShownWithItsReplay) {
     // reads is unchanged.
     const auto check = Get("/cgi/version.pl?version&prg=KelpmoorRaid");
     ASSERT_TRUE(check);
-    EXPECT_EQ(check->get_header_value(kReplaysHeader), "1");
+    EXPECT_EQ(check->get_header_value(protocol::kReplaysHeader), "1");
     EXPECT_EQ(check->body.rfind("OK|kelpmoor-scores|1|600|", 0), 0u);
 }
 
@@ -135,7 +152,7 @@ TEST_P(Verifying, AGameReRunToItsScoreIsShownWithItsReplay) {
 TEST_P(Verifying, RefusalsKeepTheirReasonAndNeverShow) {
     admin_ = true;
     verifier_ = RealVerifier();
-    verifier_.maxTicks = 12000;  // the full game runs 14,328
+    verifier_.maxTicks = 12000;  // the full game runs 14,881
     Start();
     const std::string full = Golden("full-game.kpreplay");
     const std::string controller = Golden("controller.kpreplay");
@@ -153,13 +170,13 @@ TEST_P(Verifying, RefusalsKeepTheirReasonAndNeverShow) {
     };
     const Case cases[] = {
         {"NOREPLAY", 500, "", 0, "no replay"},
-        {"OTHERGAME", 4321, controller, 202, "score differs: the game reaches 0, 4321 was sent"},
+        {"OTHERGAME", 4321, controller, 202, "score differs: the game reaches 40, 4321 was sent"},
         {"EDITED", kControllerScore + 1000,
          reencoded([](replay::ReplayFile& f) { f.end.score += 1000; }), 202, "score: "},
         {"OLDGAME", kControllerScore, reencoded([](replay::ReplayFile& f) { f.gameVersion = "0.9"; }), 202,
          "version: "},
         {"TRUNCATED", kControllerScore, controller.substr(0, controller.size() / 2), 202, "damaged: "},
-        {"HUGE", kControllerScore, std::string(kMaxReplayBytes + 1, 'x'), 413, "over the 256 KiB cap"},
+        {"HUGE", kControllerScore, std::string(protocol::kMaxReplayBytes + 1, 'x'), 413, "over the 256 KiB cap"},
         {"TOOLONG", kFullGameScore, full, 202, "limits: "},
     };
     for (const Case& c : cases) {
@@ -290,7 +307,7 @@ TEST_P(Verifying, APlayersReplayVerifiesAfterAStrangersBadOneForItsToken) {
     ASSERT_EQ(own->status, 202) << own->body;
     Drain();
     EXPECT_EQ(ScoreField("SPOILED", "verification"), "1") << ScoreField("SPOILED", "reason");
-    EXPECT_TRUE(OnDefaultTable("SPOILED"));
+    EXPECT_TRUE(OnTable("SPOILED"));
     const auto served = Get("/replays/" + ScoreField("SPOILED", "replay_id"));
     ASSERT_TRUE(served);
     EXPECT_EQ(served->status, 200);
@@ -570,7 +587,16 @@ TEST(Judge, EveryOutcomeOfARun) {
     timedOut.timedOut = true;
     SandboxResult flooded = signalled(SIGKILL);
     flooded.outputTooLong = true;
-    const std::string match = R"({"score":955,"level":8,"ticks":14328,"hash":"92399b942cb83d43","match":true})";
+    // As kelpmoor-verify prints them: what every answer carries, then the
+    // challenge (null, or its text and times), then a refusal's fields.
+    const std::string facts =
+        R"("hash":"92399b942cb83d43","ended":true,"gameMs":143280,"passedMs":0,"lateTicks":0,"focusLosses":0,)";
+    const std::string challenge(protocol::kChallengeChars, 'Q');
+    const std::string match =
+        R"({"score":955,"level":8,"ticks":14328,"match":true,)" + facts + R"("challenge":null})";
+    const auto matchWith = [&](const std::string& changed) {
+        return R"({"score":955,"level":8,"ticks":14328,"match":true,)" + changed + "}";
+    };
     struct Case {
         const char* what;
         SandboxResult run;
@@ -582,9 +608,40 @@ TEST(Judge, EveryOutcomeOfARun) {
     const Case cases[] = {
         {"a match at the score sent", exited(match + "\n"), true, false, ""},
         {"a match at another score", exited(match), false, false, "score differs: the game reaches 955, 900 was sent", 900},
-        {"a refusal", exited(R"({"score":0,"level":0,"ticks":0,"hash":"0","match":false,"refusal":"desync",)"
-                             R"("firstDiff":3,"reason":"desync at checkpoint 3"})"),
+        {"a refusal", exited(R"({"score":0,"level":0,"ticks":0,"match":false,)" + facts +
+                             R"("challenge":null,"refusal":"desync","firstDiff":3,"reason":"desync at checkpoint 3"})"),
          false, false, "desync: desync at checkpoint 3"},
+        {"a match with its challenge",
+         exited(matchWith(facts + R"("challenge":")" + challenge + R"(","challengeTick":0,"challengeMs":0)")), true,
+         false, ""},
+        {"a hash not of 16 digits", exited(matchWith(R"("hash":"92399B942CB83D43","ended":true,"gameMs":1,"challenge":null)")),
+         false, false, "without its hash, end or game time"},
+        {"no game time", exited(matchWith(R"("hash":"92399b942cb83d43","ended":true,"challenge":null)")), false, false,
+         "without its hash, end or game time"},
+        {"a game time past the longest game",
+         exited(matchWith(R"("hash":"92399b942cb83d43","ended":true,"gameMs":99999999999,"challenge":null)")), false,
+         false, "without its hash, end or game time"},
+        {"a game time past 2^63",
+         exited(matchWith(R"("hash":"92399b942cb83d43","ended":true,"gameMs":18446744073709551615,"challenge":null)")),
+         false, false, "without its hash, end or game time"},
+        {"an end that is no boolean", exited(matchWith(R"("hash":"92399b942cb83d43","ended":1,"gameMs":1,"challenge":null)")),
+         false, false, "without its hash, end or game time"},
+        {"no challenge field", exited(matchWith(R"("hash":"92399b942cb83d43","ended":true,"gameMs":1)")), false, false,
+         "without its challenge"},
+        {"a challenge of another shape", exited(matchWith(facts + R"("challenge":"short","challengeMs":0)")), false,
+         false, "malformed challenge"},
+        {"a challenge that is a number", exited(matchWith(facts + R"("challenge":7)")), false, false,
+         "without its challenge"},
+        {"a challenge after the game's end",
+         exited(matchWith(facts + R"("challenge":")" + challenge + R"(","challengeMs":143281)")), false, false,
+         "malformed challenge or its time"},
+        {"a challenge without its time", exited(matchWith(facts + R"("challenge":")" + challenge + "\"")), false, false,
+         "malformed challenge or its time"},
+        {"the time of no challenge", exited(matchWith(facts + R"("challenge":null,"challengeMs":5)")), false, false,
+         "the time of a challenge it has not"},
+        {"a match of a game that never ended",
+         exited(matchWith(R"("hash":"92399b942cb83d43","ended":false,"gameMs":1,"challenge":null)")), false, false,
+         "unfinished"},
         {"two lines", exited(match + "\n" + match + "\n"), false, false, "more than one short line"},
         {"not JSON", exited("match"), false, false, "not a JSON object"},
         {"a score out of range", exited(R"({"score":1e99,"level":8,"ticks":1,"match":true})"), false, false,

@@ -23,7 +23,8 @@ cd "$work"
 
 "$server" --help >help.txt || fail "--help exited with $?"
 for option in --listen --db --key --secret-file --rate-limit --trusted-proxy --threads --network-threads \
-    --max-connections --max-per-address --admin-listen --queue-per-address --replay-retention-days --help; do
+    --max-connections --max-per-address --admin-listen --queue-per-address --replay-retention-days \
+    --time-slack-seconds --test-game-speed --help; do
     grep -q -- "$option" help.txt || fail "--help does not mention $option"
 done
 
@@ -39,7 +40,7 @@ expect_status 2 "unknown option: --port" --port 80
 expect_status 2 "--listen wants HOST:PORT" --listen 8080
 expect_status 2 "--key wants one printable character" --key KK
 expect_status 2 "--rate-limit wants" --rate-limit -5
-expect_status 2 "with KIND one of availability, submission, upload, all" --rate-limit table=5
+expect_status 2 "with KIND one of availability, challenge, game-end, submission, upload, all" --rate-limit table=5
 expect_status 2 "--trusted-proxy wants IP addresses" --trusted-proxy localhost
 expect_status 2 "--db wants sqlite:PATH or postgresql://" --db mysql://x
 expect_status 2 "--secret-file needs a value" --secret-file

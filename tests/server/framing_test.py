@@ -20,6 +20,9 @@ import time
 
 AVAILABILITY = b"/cgi/version.pl?version&prg=KelpmoorRaid"
 TABLE = b"/cgi/version.pl?prg=KelpmoorRaid&show&type=0"
+CHALLENGE = b"/api/challenge"
+# An end report of a challenge of the right form, signed by nobody.
+END_REPORT = b"/api/game-end?c=" + b"A" * 54 + b"&hash=0123456789abcdef"
 
 
 def fail(message):
@@ -254,6 +257,23 @@ def run_cases(service, port):
         ("two limits on /api/scores", get(b"/api/scores?limit=5&limit=6"), [False], [400], False, None),
         ("an unknown parameter on /api/scores", get(b"/api/scores?limit=5&order=x"), [False], [400], False, None),
         ("an /api/scores query over 1 KiB", get(b"/api/scores?limit=" + b"1" * 1100), [False], [414], False, None),
+        ("a challenge", get(CHALLENGE), [False], [200], False,
+         lambda answers: re.fullmatch(rb"OK\|[A-Za-z0-9_-]{54}\n", answers[0][2]) is not None
+         and answers[0][1].get("cache-control") == "no-store"),
+        ("a challenge whose declared body holds a request", get(CHALLENGE, b"Content-Length: %d\r\n" % len(inner))
+         + inner, [False], [400], True, None),
+        ("an end report as a GET", get(END_REPORT), [False], [405], False,
+         lambda answers: answers[0][1].get("allow") == "POST"),
+        ("an end report of a challenge nobody signed", get(END_REPORT, b"Content-Length: 0\r\n", method=b"POST"),
+         [False], [403], False, lambda answers: answers[0][2] == b"ERR|challenge forged\n"),
+        ("an end report with a body over its cap", get(END_REPORT, b"Content-Length: 17\r\n", method=b"POST")
+         + b"x" * 17, [False], [413], True, None),
+        ("an end report with a chunked body over its cap",
+         get(END_REPORT, b"Transfer-Encoding: chunked\r\n", method=b"POST") + chunked([1] * 17), [False], [413],
+         True, None),
+        ("an end report, then the table, in one packet",
+         get(END_REPORT, b"Content-Length: 0\r\n", method=b"POST") + get(b"/api/scores?limit=1"), [False, False],
+         [403, 200], False, lambda answers: b'"scores":[' in answers[1][2]),
     ]
     baseline = service.memory_kib("VmHWM")
     for name, payload, heads, statuses, closes, check in cases:

@@ -128,13 +128,18 @@ shot game-high-scores
 
 # The row, in the JSON.
 # The game uploads its replay after the accepted submission; the row shows
-# once a verifier has re-run the game to the same score.
+# once a verifier has re-run the game to the same score and bound it to the
+# challenge the game took as it started, its end reported as it ended.
 verified=
 for _ in $(seq 600); do
-    grep -q ' verify replay [0-9]* verified ' "$work/server.log" && { verified=1; break; }
+    grep -q ' verify replay [0-9]* verified and bound ' "$work/server.log" && { verified=1; break; }
     grep -q ' verify replay [0-9]* refused ' "$work/server.log" && fail "the game's replay was refused: $(grep ' refused ' "$work/server.log")"
+    grep -q ' verify replay [0-9]* verified [0-9]*ms: ' "$work/server.log" &&
+        fail "the game's replay was verified but not bound: $(grep ' verify replay ' "$work/server.log")"
     sleep 0.1
 done
+grep -q ' challenge 200 ' "$work/server.log" || fail "the game did not ask for a challenge as it started"
+grep -q ' game-end 202 ' "$work/server.log" || fail "the game did not report its end"
 grep -q ' upload 202 ' "$work/server.log" || fail "the game did not upload its replay: $(grep -i replay "$work/game.log" | tail -n 3)"
 [[ -n $verified ]] || fail "the game's replay was not verified within a minute"
 grep -q 'replay sent for verification' "$work/game.log" || fail "the game did not say it sent its replay"
@@ -143,11 +148,11 @@ json=$(curl -sf "$base/api/scores") || fail "no answer from /api/scores"
 echo "$json" >"$artefacts/scores.json"
 read -r score level replay < <(python3 -c '
 import json, sys
-rows = [r for r in json.load(sys.stdin)["scores"] if r["name"] == "TESTER" and r["country"] == "NL" and r["verified"]]
+rows = [r for r in json.load(sys.stdin)["scores"] if r["name"] == "TESTER" and r["country"] == "NL" and r["verified"] and r["bound"]]
 print(*(rows[0]["score"], rows[0]["level"], rows[0]["replay"]) if len(rows) == 1 else ("", "", ""))' <<<"$json")
 [[ -n $score ]] || fail "the verified row is not in /api/scores: $json"
 ((score > 10)) || fail "the stored score $score does not beat the table's 10"
-echo "the game sent TESTER, NL, $score (level $level), verified; its replay is $replay"
+echo "the game sent TESTER, NL, $score (level $level), verified and bound; its replay is $replay"
 
 chrome() {
     local profile

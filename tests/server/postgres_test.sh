@@ -73,9 +73,11 @@ for n in a b; do
     wait_for_port "$work/server-$n.log" "${pids[-1]}"
     ports+=("$port")
 done
-# Verifier hosts: no listener, only the shared queue.
+# Verifier hosts: no listener, only the shared queue; the instances' secret,
+# which signs the challenges they check.
 for n in 1 2; do
-    "$server" --verify-only --db "$url" --verifiers 1 --verify-memory-mb 0 >"$work/verifier-$n.log" 2>&1 &
+    "$server" --verify-only --db "$url" --secret-file "$work/secret" --verifiers 1 --verify-memory-mb 0 \
+        >"$work/verifier-$n.log" 2>&1 &
     pids+=($!)
 done
 KP_TEST_SCORE_SERVERS="${ports[*]}" KP_TEST_REPLAY="$(dirname "$0")/../replays/controller.kpreplay" \
