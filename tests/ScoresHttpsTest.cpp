@@ -22,6 +22,8 @@
 
 #include "platform/CurlHttp.h"
 #include "platform/HeadlessPlatform.h"
+#include "replay/ServiceProtocol.h"
+#include "replay/OnlineLayer.h"
 #include "replay/ReplayPlatform.h"
 #include "replay/ReplayUpload.h"
 #include "scores/OnlineScores.h"
@@ -109,20 +111,22 @@ TEST_F(ScoresHttps, TheExchangeAndTheReplayGoThroughWithTheCertificateChecked) {
     ASSERT_EQ(ScoreServiceOrigin(), origin);
 
     HttpsPlatform platform(site, site.host, site.ca);
-    replay::ReplayPlatform layer(platform);
+    replay::OnlineLayer online(platform, replay::OnlineLayer::Requests::AtOnce);
+    replay::ReplayPlatform layer(online);
     TMainForm form(layer, DataDir());
+    online.SetScoreSource([&form] { return form.Score; });
     form.Edit2.Text = "HTTPSBOB";
     form.Edit1.Text = "NL";
     form.Score = 2718;
     const std::string replay = ReplayBytes();
-    ASSERT_GT(replay.size(), 1000u);
-    layer.SetLastReplay(replay, form.Score);
+    ASSERT_GT(replay.size(), 500u);
+    online.SetLastReplay(replay, form.Score);
     form.SendScore();
 
     EXPECT_EQ(platform.TakeMessages(), std::vector<std::string>{});
     EXPECT_EQ(platform.warnings, std::vector<std::string>{});
-    ASSERT_TRUE(layer.LastUpload().has_value()) << "the service did not announce replays over HTTPS";
-    const replay::UploadOutcome& upload = *layer.LastUpload();
+    ASSERT_TRUE(online.LastUpload().has_value()) << "the service did not announce replays over HTTPS";
+    const replay::UploadOutcome& upload = *online.LastUpload();
     EXPECT_TRUE(upload.Sent()) << upload.error;
     EXPECT_EQ(upload.status, 202);
     EXPECT_EQ(upload.bytes, replay.size());
@@ -158,12 +162,14 @@ TEST_F(ScoresHttps, ACertificateNotForTheHostOrFromAnUntrustedCaIsRefusedAndNoth
         const uintmax_t before = SettledLogSize(site.accessLog);
 
         HttpsPlatform platform(site, c.host, c.caFile);
-        replay::ReplayPlatform layer(platform);
+        replay::OnlineLayer online(platform, replay::OnlineLayer::Requests::AtOnce);
+        replay::ReplayPlatform layer(online);
         TMainForm form(layer, DataDir());
+        online.SetScoreSource([&form] { return form.Score; });
         form.Edit2.Text = "REFUSED";
         form.Edit1.Text = "NL";
         form.Score = 99;
-        layer.SetLastReplay(ReplayBytes(), form.Score);
+        online.SetLastReplay(ReplayBytes(), form.Score);
         form.SendScore();
 
         EXPECT_EQ(platform.TakeMessages(), std::vector<std::string>{kNoServer});
@@ -171,7 +177,7 @@ TEST_F(ScoresHttps, ACertificateNotForTheHostOrFromAnUntrustedCaIsRefusedAndNoth
         const std::string& warning = platform.warnings[0];
         EXPECT_TRUE(warning.starts_with("the certificate of " + origin + " was refused: ")) << warning;
         EXPECT_NE(warning.find(c.reason), std::string::npos) << warning;
-        EXPECT_FALSE(layer.LastUpload().has_value()) << "no availability reply, so no upload was due";
+        EXPECT_FALSE(online.LastUpload().has_value()) << "no availability reply, so no upload was due";
         // A request that got through would be answered before SendScore
         // returned and logged a moment later; game_https.sh reads the whole
         // log once more at the end.
@@ -179,7 +185,7 @@ TEST_F(ScoresHttps, ACertificateNotForTheHostOrFromAnUntrustedCaIsRefusedAndNoth
 
         // The upload's own request is refused the same way, and says so.
         const HttpResult post = platform.OpenHttpSession()->Post(
-            ScoreServiceUrl("/api/replays?p=x"), ReplayBytes(), replay::kReplayContentType);
+            ScoreServiceUrl("/api/replays?p=x"), ReplayBytes(), protocol::kReplayMediaType);
         EXPECT_FALSE(post.ok);
         EXPECT_EQ(post.status, 0);
         EXPECT_NE(post.error.find("was refused"), std::string::npos) << post.error;

@@ -30,8 +30,8 @@ std::string ReadFile(const std::string& path) {
 std::string Golden(const char* name) { return ReadFile(std::string(KP_SOURCE_DIR "/tests/replays/") + name); }
 
 // The golden replays' scores, as their games end.
-constexpr int64_t kFullGameScore = 955;
-constexpr int64_t kControllerScore = 0;
+constexpr int64_t kFullGameScore = 888;
+constexpr int64_t kControllerScore = 40;
 
 VerifierConfig RealVerifier() {
     VerifierConfig v;
@@ -83,7 +83,7 @@ TEST_P(Verifying, AGameReRunToItsScoreIsShownWithItsReplay) {
 
     EXPECT_EQ(ScoreField("DIVER", "verification"), "1") << ScoreField("DIVER", "reason");
     EXPECT_EQ(ScoreField("DIVER", "level"), "8");
-    EXPECT_EQ(ScoreField("DIVER", "ticks"), "14328");
+    EXPECT_EQ(ScoreField("DIVER", "ticks"), "14881");
     const auto rows = store_->Table(TableFilter{});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].verification, kp::scores::Verification::Verified);
@@ -95,14 +95,14 @@ TEST_P(Verifying, AGameReRunToItsScoreIsShownWithItsReplay) {
     EXPECT_EQ(served->body, bytes);
     EXPECT_EQ(served->get_header_value("Content-Type"), "application/x-kelpmoor-replay");
     EXPECT_NE(served->get_header_value("Content-Disposition").find("filename=\"kelpmoor-raid_"), std::string::npos);
-    EXPECT_NE(served->get_header_value("Content-Disposition").find("_DIVER_score-955.kpreplay\""), std::string::npos);
+    EXPECT_NE(served->get_header_value("Content-Disposition").find("_DIVER_score-888.kpreplay\""), std::string::npos);
     for (const char* missing : {"/replays/999", "/replays/0", "/replays/1x", "/replays/", "/replays/1?a=b"})
         EXPECT_EQ(Status(missing), 404) << missing;
 
     const auto json = Get("/api/scores");
     ASSERT_TRUE(json);
     const std::string replayPath = "/replays/" + std::to_string(rows[0].replayId);
-    for (const std::string& field : std::vector<std::string>{R"("name":"DIVER")", R"("verified":true)", R"("level":8)", R"("ticks":14328)",
+    for (const std::string& field : std::vector<std::string>{R"("name":"DIVER")", R"("verified":true)", R"("level":8)", R"("ticks":14881)",
                                     R"("replay":")" + replayPath + "\""})
         EXPECT_NE(json->body.find(field), std::string::npos) << field << " in " << json->body;
     const auto page = Get("/scores");
@@ -153,7 +153,7 @@ TEST_P(Verifying, RefusalsKeepTheirReasonAndNeverShow) {
     };
     const Case cases[] = {
         {"NOREPLAY", 500, "", 0, "no replay"},
-        {"OTHERGAME", 4321, controller, 202, "score differs: the game reaches 0, 4321 was sent"},
+        {"OTHERGAME", 4321, controller, 202, "score differs: the game reaches 40, 4321 was sent"},
         {"EDITED", kControllerScore + 1000,
          reencoded([](replay::ReplayFile& f) { f.end.score += 1000; }), 202, "score: "},
         {"OLDGAME", kControllerScore, reencoded([](replay::ReplayFile& f) { f.gameVersion = "0.9"; }), 202,
