@@ -1,87 +1,13 @@
 #include "app/CommandLine.h"
 
-#include <cctype>
-#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string_view>
 
+#include "scores/OnlineScores.h"
+
 namespace kp {
-
-namespace {
-
-bool Blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-bool ValidPort(std::string_view text) {
-    int port = 0;
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, port);
-    return !text.empty() && ec == std::errc() && p == end && port >= 1 && port <= 65535;
-}
-
-}  // namespace
-
-bool ValidScoreHost(const std::string& host, std::string& why) {
-    if (host.empty()) {
-        why = "is empty";
-        return false;
-    }
-    // Whatever is given ends up inside a URL: nothing that could change its path or query.
-    for (char c : host) {
-        if (Blank(c) || static_cast<unsigned char>(c) < 0x20 || c == '/' || c == '?' || c == '#' || c == '@' ||
-            c == '\\') {
-            why = "may hold only a host name and a port";
-            return false;
-        }
-    }
-    std::string_view name = host;
-    std::string_view port;
-    if (name.front() == '[') {
-        const size_t close = name.find(']');
-        if (close == std::string_view::npos || close == 1) {
-            why = "has an unclosed or empty [address]";
-            return false;
-        }
-        std::string_view rest = name.substr(close + 1);
-        name = name.substr(1, close - 1);
-        if (!rest.empty()) {
-            if (rest.front() != ':') {
-                why = "has something after the [address] that is not :PORT";
-                return false;
-            }
-            port = rest.substr(1);
-            if (port.empty()) {
-                why = "ends with ':' but no port";
-                return false;
-            }
-        }
-    } else {
-        const size_t colon = name.find(':');
-        if (colon != std::string_view::npos) {
-            if (name.find(':', colon + 1) != std::string_view::npos) {
-                why = "has more than one ':' (put an IPv6 address in brackets)";
-                return false;
-            }
-            port = name.substr(colon + 1);
-            name = name.substr(0, colon);
-            if (port.empty()) {
-                why = "ends with ':' but no port";
-                return false;
-            }
-        }
-        if (name.empty()) {
-            why = "has no host name before the port";
-            return false;
-        }
-        if (name.find_first_of("[]") != std::string_view::npos) {
-            why = "has a stray bracket";
-            return false;
-        }
-    }
-    if (!port.empty() && !ValidPort(port)) {
-        why = "has a port that is not a number from 1 to 65535";
-        return false;
-    }
-    return true;
-}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine result;
@@ -135,8 +61,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (name == "--score-host") {
             if (!value(result.scoreHost)) return fail("option --score-host needs HOST or HOST:PORT");
             std::string why;
-            if (!ValidScoreHost(result.scoreHost, why))
+            if (!ParseScoreHost(result.scoreHost, why))
                 return fail("option --score-host: \"" + result.scoreHost + "\" " + why);
+        } else if (name == "--score-ca") {
+            if (!value(result.scoreCaFile) || result.scoreCaFile.empty())
+                return fail("option --score-ca needs a file of PEM certificates");
         } else if (name == "--replay") {
             std::string file;
             if (!value(file) || file.empty()) return fail("option --replay needs a replay file");
@@ -151,6 +80,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else {
             return fail("unexpected argument \"" + args[i] + "\" (the game takes options and a .kpreplay file)");
         }
+    }
+    if (!result.scoreCaFile.empty() && !help && !version) {
+        // Plain HTTP has no certificate to check: the file would be ignored
+        // and the scores sent in the clear, which is not what its giver meant.
+        std::string why;
+        const std::string host = result.scoreHost.empty() ? std::string(KP_SCORE_HOST) : result.scoreHost;
+        const std::optional<ScoreHost> parsed = ParseScoreHost(host, why);
+        if (parsed && parsed->scheme != "https")
+            return fail("option --score-ca is for an https:// score host, and \"" + host + "\" is plain HTTP");
     }
     // Asking for help or the version never starts the game, whatever else is given.
     if (help) result.action = CommandLine::Action::Help;
@@ -171,7 +109,11 @@ std::string UsageText() {
            "                         (~/.local/share/kelpmoor-raid), made on first\n"
            "                         start; without it, in the current folder\n"
            "  --score-host HOST[:PORT]\n"
-           "                         use this online high-score service for this start\n"
+           "                         use this online high-score service for this start;\n"
+           "                         https://HOST[:PORT] reaches it over HTTPS, its\n"
+           "                         certificate checked (HOST or http://HOST: HTTP)\n"
+           "  --score-ca FILE        for an https:// score host, trust the certificates\n"
+           "                         in FILE (PEM) instead of the system's\n"
            "  --replay FILE          watch a recorded game (FILE.kpreplay given alone\n"
            "                         does the same): Space pauses, Right held fast-\n"
            "                         forwards, Escape leaves\n"
@@ -180,6 +122,29 @@ std::string UsageText() {
            "\n"
            "Exit status: 0 when the game ends normally, 1 on a fatal error,\n"
            "2 for a bad command line.\n";
+}
+
+bool ReadableCaFile(const std::string& path, std::string& why) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        why = "is a folder, not a file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = "cannot be read";
+        return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        why = "cannot be read";
+        return false;
+    }
+    if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+        why = "holds no PEM certificate (-----BEGIN CERTIFICATE-----)";
+        return false;
+    }
+    return true;
 }
 
 std::string VersionText() { return std::string("kelpmoor-raid ") + KP_VERSION + "\n"; }

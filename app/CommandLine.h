@@ -13,7 +13,8 @@ struct CommandLine {
     std::string dataDir;             // --data: the folder holding Data/ and Music/
     std::optional<bool> fullScreen;  // --fullscreen / --windowed, for this start only
     bool perUserDir = false;         // --user-dir: run in $XDG_DATA_HOME/kelpmoor-raid
-    std::string scoreHost;           // --score-host HOST[:PORT]; empty keeps the built-in one
+    std::string scoreHost;           // --score-host [http[s]://]HOST[:PORT]; empty keeps the built-in one
+    std::string scoreCaFile;         // --score-ca FILE: the only CAs trusted for an https:// score host
     std::string replayFile;          // --replay FILE, or a FILE.kpreplay given alone: watch it
     std::string error;               // what was wrong, when action is Error
 };
@@ -22,9 +23,10 @@ struct CommandLine {
 // `--opt=VALUE` are both accepted; the first mistake wins.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-// A score host is a host name or address, optionally with :PORT (1-65535);
-// an IPv6 address goes in brackets. False with a reason otherwise.
-bool ValidScoreHost(const std::string& host, std::string& why);
+// Whether `path` can be read and holds a PEM certificate, checked at start
+// so a mistyped --score-ca is told then, not as a refused certificate when
+// a score is sent. False with a reason otherwise.
+bool ReadableCaFile(const std::string& path, std::string& why);
 
 // The --help text and the --version line.
 std::string UsageText();

@@ -12,6 +12,7 @@
 #include "app/InstallPaths.h"
 #include "app/MainForm.h"
 #include "app/Runner.h"
+#include "platform/CurlHttp.h"
 #include "platform/SdlPlatform.h"
 #include "replay/OnlineLayer.h"
 #include "replay/Recorder.h"
@@ -43,6 +44,19 @@ int main(int argc, char** argv) {
         case kp::CommandLine::Action::Version: std::cout << kp::VersionText(); return 0;
         case kp::CommandLine::Action::Run: break;
     }
+    // Told at start, like any other mistake in what the game was given, not
+    // as a failed connection once a score is sent.
+    std::string why;
+    if (options.scoreHost.empty() && !kp::BuiltInScoreHostValid(why)) {
+        std::cerr << "kelpmoor-raid: this build's score host (KP_SCORE_HOST) " << why << "; give --score-host\n";
+        return kp::kUsageExitStatus;
+    }
+    std::string caFile = options.scoreCaFile;
+    if (!caFile.empty() && !kp::ReadableCaFile(caFile, why)) {
+        std::cerr << "kelpmoor-raid: option --score-ca: \"" << caFile << "\" " << why
+                  << "\nTry 'kelpmoor-raid --help'.\n";
+        return kp::kUsageExitStatus;
+    }
     // Before any SDL subsystem starts: a plain SIGTERM or Ctrl+C ends the
     // game, while the window's close button asks through the exit confirmation.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -56,6 +70,7 @@ int main(int argc, char** argv) {
             const std::string userDir = kp::PerUserDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), why);
             if (!options.dataDir.empty()) dataDir = kp::AbsoluteFolder(dataDir);
             if (!replayFile.empty()) replayFile = std::filesystem::absolute(replayFile).string();
+            if (!caFile.empty()) caFile = std::filesystem::absolute(caFile).string();
             if (userDir.empty() || !kp::EnterDirectory(userDir, why)) throw std::runtime_error("--user-dir: " + why);
         }
         if (!options.scoreHost.empty()) kp::SetScoreServiceHost(options.scoreHost);
@@ -64,6 +79,10 @@ int main(int argc, char** argv) {
         audio = std::make_unique<kp::SdlAudio>();
 #endif
         kp::SdlPlatform platform(std::move(audio));
+        kp::HttpOptions http;
+        http.caFile = caFile;
+        http.warn = [](const std::string& message) { std::cerr << "kelpmoor-raid: " << message << "\n"; };
+        platform.SetHttpOptions(std::move(http));
         platform.SetIconFile(dataDir + "/Data/kelpmoor-raid.png");
         if (!replayFile.empty()) return kp::replay::WatchReplay(platform, dataDir, replayFile, std::cerr);
         // The score service's challenge, end report and replay upload go
@@ -83,7 +102,7 @@ int main(int argc, char** argv) {
         // A service is asked for challenges only when the player chose it:
         // named at start, or sent a score before. Never for the build's name alone.
         const kp::replay::ScoreHosts usedHosts;
-        const std::string origin = kp::replay::UrlOrigin(kp::ScoreAvailabilityUrl());
+        const std::string origin = kp::ScoreServiceOrigin();
         if (!options.scoreHost.empty() || usedHosts.Has(origin)) online.SetChallengeOrigin(origin);
         online.SetAcceptedWatch([usedHosts](const std::string& accepted) { usedHosts.Add(accepted); });
         online.SetScoreSource([&form] { return form.Score; });

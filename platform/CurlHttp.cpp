@@ -12,6 +12,8 @@
 
 namespace kp {
 
+static_assert(CURL_ERROR_SIZE <= 256, "CurlHttpSession's errorDetail_ must hold curl's error buffer");
+
 namespace {
 
 // What one transfer has read so far; a callback that returns less than it
@@ -84,6 +86,12 @@ std::string Origin(const std::string& url) {
     return origin;
 }
 
+// "scheme://host[:port]" of a URL as it is written, for messages.
+std::string_view WrittenOrigin(std::string_view url) {
+    const size_t mark = url.find("://");
+    return mark == std::string_view::npos ? url : url.substr(0, url.find_first_of("/?#", mark + 3));
+}
+
 bool IsRedirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 }  // namespace
@@ -110,6 +118,21 @@ CurlHttpSession::CurlHttpSession(HttpOptions options) : options_(std::move(optio
     // Redirects are followed by Get itself, which checks where each leads.
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    // What curl does by default, said here so that no one has to wonder:
+    // the peer's chain and its name are checked on every https request.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    // HTTPS carries the very requests plain HTTP does, HTTP/1.1 inside TLS,
+    // not another protocol that a proxy or the service might treat otherwise.
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    if (!options_.caFile.empty()) {
+        // Only the given CAs: a folder of the system's would be trusted beside
+        // the file otherwise, wherever this libcurl was built to look.
+        curl_easy_setopt(curl, CURLOPT_CAINFO, options_.caFile.c_str());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    }
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorDetail_);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     // A declared length over the cap fails before the body is read.
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxHttpReplyBody));
@@ -136,6 +159,7 @@ long CurlHttpSession::Perform(const std::string& url, long timeLeftMs, HttpResul
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(options_.connectTimeoutMs, timeLeftMs));
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
+    errorDetail_[0] = '\0';
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -143,8 +167,18 @@ long CurlHttpSession::Perform(const std::string& url, long timeLeftMs, HttpResul
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
     if (code != CURLE_OK) {
-        result.error = reply.tooLarge || code == CURLE_FILESIZE_EXCEEDED ? "the reply is too large"
-                                                                          : curl_easy_strerror(code);
+        if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CACERT_BADFILE) {
+            // curl's detail names what was wrong: the host name, the issuer,
+            // the dates, or the CA file.
+            const std::string detail = errorDetail_[0] ? errorDetail_ : curl_easy_strerror(code);
+            result.error = code == CURLE_PEER_FAILED_VERIFICATION
+                               ? "the certificate of " + std::string(WrittenOrigin(url)) + " was refused: " + detail
+                               : "the CA file for " + std::string(WrittenOrigin(url)) + " cannot be used: " + detail;
+            if (options_.warn) options_.warn(result.error);
+        } else {
+            result.error = reply.tooLarge || code == CURLE_FILESIZE_EXCEEDED ? "the reply is too large"
+                                                                              : curl_easy_strerror(code);
+        }
         return -1;
     }
     return status;

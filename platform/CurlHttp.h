@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 
 struct curl_slist;
@@ -11,6 +12,10 @@ namespace kp {
 // HTTP GETs and POSTs with libcurl. Every request has a connect and a total
 // time-out so that a silent server cannot freeze the game; the total one
 // covers the redirects followed as well.
+//
+// An https:// address is always checked: the certificate must chain to a
+// trusted CA and name the host, or the request fails before a byte of it is
+// sent. There is no way to turn that off.
 //
 // The score host is trusted with nothing but its own replies: a redirect is
 // followed only to the same scheme, host and port (at most kMaxHttpRedirects
@@ -26,6 +31,13 @@ struct HttpOptions {
     // "HOST:PORT:CONNECT-HOST:CONNECT-PORT": send the request as addressed but
     // connect elsewhere, so a test can talk to its own server on loopback.
     std::string connectTo;
+    // PEM certificates trusted for https:// instead of the system's (the
+    // --score-ca option: a private service's own CA, or a test's); empty
+    // trusts the system's.
+    std::string caFile;
+    // Told, in a sentence, when a service's certificate is refused, since
+    // the player sees only that the service could not be reached.
+    std::function<void(const std::string&)> warn;
 };
 
 // Requests made through one session share a libcurl handle and with it
@@ -49,6 +61,7 @@ private:
     void* curl_ = nullptr;  // CURL*
     struct curl_slist* headers_ = nullptr;
     struct curl_slist* connectTo_ = nullptr;
+    char errorDetail_[256] = {};  // CURL_ERROR_SIZE: curl's own words for the last failure
 };
 
 // A GET in a session of its own.

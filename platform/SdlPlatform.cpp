@@ -613,7 +613,7 @@ Directions SdlPlatform::PollDirections() {
     return d;
 }
 
-std::unique_ptr<HttpSession> SdlPlatform::OpenHttpSession() { return std::make_unique<CurlHttpSession>(); }
+std::unique_ptr<HttpSession> SdlPlatform::OpenHttpSession() { return std::make_unique<CurlHttpSession>(httpOptions_); }
 
 void SdlPlatform::OpenUrl(const std::string& url) {
     // Started directly, never through a shell, so the address cannot become a command.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/CurlHttp.h"
 #include "platform/FramePacer.h"
 #include "platform/SdlX11Quiet.h"
 #include "platform/Platform.h"
@@ -57,6 +58,8 @@ public:
 
     Audio& Sound() override { return *audio_; }
     std::unique_ptr<HttpSession> OpenHttpSession() override;
+    // How every later session connects (the CA file of --score-ca).
+    void SetHttpOptions(HttpOptions options) { httpOptions_ = std::move(options); }
     void OpenUrl(const std::string& url) override;
     void ShowMessage(const std::string& text) override;
 
@@ -64,6 +67,7 @@ public:
     void SetIconFile(std::string path) { iconFile_ = std::move(path); }
 
 private:
+    HttpOptions httpOptions_;
     // The ways of presenting, in the order they are tried.
     enum class Way { Gpu, WindowSurface, SoftwareRenderer, AnyRenderer, None };
     // Takes the first way from `first` on that works; throws naming why

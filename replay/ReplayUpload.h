@@ -41,7 +41,8 @@ struct UploadBook {
     std::function<void(const std::string&)> accepted;
 };
 
-// "http://HOST[:PORT]" of a URL; empty when it has no scheme and host.
+// "http://HOST[:PORT]" or "https://HOST[:PORT]" of a URL, as written; empty
+// when it has no scheme and host.
 std::string UrlOrigin(std::string_view url);
 // Every byte but letters, digits and -._~ as %XX.
 std::string PercentEncoded(std::string_view text);

@@ -25,6 +25,7 @@ struct OptionCase {
     bool perUserDir = false;
     std::string scoreHost = {};
     std::string errorHas = {};  // a part of the message, for errors
+    std::string scoreCaFile = {};
 };
 
 TEST(CommandLine, OptionTable) {
@@ -46,6 +47,12 @@ TEST(CommandLine, OptionTable) {
         {{"--score-host=scores.example.org"}, Action::Run, "", {}, false, "scores.example.org"},
         {{"--score-host", "[::1]:9000"}, Action::Run, "", {}, false, "[::1]:9000"},
         {{"--user-dir", "--windowed", "--data", "d", "--score-host", "h:1"}, Action::Run, "d", false, true, "h:1"},
+        {{"--score-host", "https://scores.example.org:8443"}, Action::Run, "", {}, false,
+         "https://scores.example.org:8443"},
+        {{"--score-host=http://[::1]:9000"}, Action::Run, "", {}, false, "http://[::1]:9000"},
+        {{"--score-ca", "ca.pem", "--score-host", "https://h"}, Action::Run, "", {}, false, "https://h", "", "ca.pem"},
+        {{"--score-host=https://h", "--score-ca=/etc/kp/ca.pem"}, Action::Run, "", {}, false, "https://h", "",
+         "/etc/kp/ca.pem"},
         // Mistakes: a clear message, nothing half-parsed.
         {{"--bogus"}, Action::Error, "", {}, false, "", "unknown option --bogus"},
         {{"-x"}, Action::Error, "", {}, false, "", "unknown option -x"},
@@ -63,6 +70,13 @@ TEST(CommandLine, OptionTable) {
         {{"--score-host", "a b"}, Action::Error, "", {}, false, "", "only a host name and a port"},
         {{"--score-host", "::1"}, Action::Error, "", {}, false, "", "brackets"},
         {{"--score-host", "[::1"}, Action::Error, "", {}, false, "", "unclosed"},
+        {{"--score-host", "ftp://h"}, Action::Error, "", {}, false, "", "scheme \"ftp\""},
+        {{"--score-host", "https://h/x"}, Action::Error, "", {}, false, "", "only a host name and a port"},
+        {{"--score-host", "https://h", "--score-ca"}, Action::Error, "", {}, false, "", "--score-ca needs a file"},
+        {{"--score-host", "https://h", "--score-ca="}, Action::Error, "", {}, false, "", "--score-ca needs a file"},
+        // A CA file with plain HTTP would be ignored and the scores sent in the clear.
+        {{"--score-host", "h:1", "--score-ca", "ca.pem"}, Action::Error, "", {}, false, "", "is plain HTTP"},
+        {{"--score-ca", "ca.pem", "--score-host", "http://h"}, Action::Error, "", {}, false, "", "is plain HTTP"},
         {{"--windowed", "--fullscreen"}, Action::Error, "", {}, false, "", "cannot both"},
         {{"--windowed=yes"}, Action::Error, "", {}, false, "", "--windowed takes no value"},
         {{"--help=1"}, Action::Error, "", {}, false, "", "--help takes no value"},
@@ -78,6 +92,7 @@ TEST(CommandLine, OptionTable) {
         EXPECT_EQ(got.fullScreen, c.fullScreen);
         EXPECT_EQ(got.perUserDir, c.perUserDir);
         EXPECT_EQ(got.scoreHost, c.scoreHost);
+        EXPECT_EQ(got.scoreCaFile, c.scoreCaFile);
         if (c.action == Action::Error)
             EXPECT_NE(got.error.find(c.errorHas), std::string::npos) << got.error;
         else
@@ -87,9 +102,38 @@ TEST(CommandLine, OptionTable) {
 
 TEST(CommandLine, HelpNamesEveryOptionAndVersionNamesTheBuild) {
     for (const char* option : {"--data DIR", "--windowed", "--fullscreen", "--user-dir", "--score-host HOST[:PORT]",
-                               "--help", "--version"})
+                               "https://HOST[:PORT]", "--score-ca FILE", "--help", "--version"})
         EXPECT_NE(UsageText().find(option), std::string::npos) << option;
     EXPECT_EQ(VersionText(), std::string("kelpmoor-raid ") + KP_TEST_VERSION + "\n");
+}
+
+// A --score-ca file the game cannot use is told at start, not as a refused
+// certificate once a score is sent.
+TEST(CommandLine, ScoreCaFileIsCheckedAtStart) {
+    test::ScratchDirectory scratch;
+    const fs::path dir = scratch.Path();
+    std::ofstream(dir / "ca.pem") << "# our CA\n-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
+    std::ofstream(dir / "key.pem") << "-----BEGIN PRIVATE KEY-----\nMIIB\n-----END PRIVATE KEY-----\n";
+    std::ofstream(dir / "empty.pem");
+    fs::create_directories(dir / "certs");
+    struct Case {
+        const char* name;
+        const char* why;  // nullptr: usable
+    } cases[] = {
+        {"ca.pem", nullptr},
+        {"key.pem", "no PEM certificate"},
+        {"empty.pem", "no PEM certificate"},
+        {"missing.pem", "cannot be read"},
+        {"certs", "a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        EXPECT_EQ(ReadableCaFile((dir / c.name).string(), why), c.why == nullptr);
+        if (c.why) {
+            EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        }
+    }
 }
 
 TEST(InstallPaths, PerUserDirFollowsXdgDataHomeElseHome) {

@@ -167,7 +167,7 @@ TEST(ReplayUpload, SentOnlyAfterAnAnnouncedAndAcceptedSubmission) {
         EXPECT_EQ(s.outcome->Sent(), *c.error == '\0');
         EXPECT_NE(s.outcome->error.find(c.error), std::string::npos) << s.outcome->error;
         if (c.posted) {
-            EXPECT_EQ(s.outcome->url, "http://" + ScoreServiceHost() + *c.posted);
+            EXPECT_EQ(s.outcome->url, ScoreServiceOrigin() + *c.posted);
             EXPECT_EQ(s.outcome->bytes, c.last->bytes.size());
             EXPECT_EQ(s.outcome->status, s.outcome->Sent() ? 202 : 409);
         }
@@ -249,6 +249,28 @@ TEST(ReplayUpload, AReplayWaitsForOneSubmissionAndNotThroughPlayback) {
     }
 }
 
+// The upload goes to the scheme, host and port of the availability request,
+// HTTPS ones too, and nothing of its path or query.
+TEST(ReplayUpload, UrlOrigin) {
+    struct Case {
+        const char* url;
+        const char* origin;
+    } cases[] = {
+        {"http://scores.example/cgi/version.pl?version&prg=KelpmoorRaid", "http://scores.example"},
+        {"https://scores.example/cgi/version.pl?version&prg=KelpmoorRaid", "https://scores.example"},
+        {"https://scores.example:8443/cgi/version.pl", "https://scores.example:8443"},
+        {"https://[2001:db8::7]:8443/x", "https://[2001:db8::7]:8443"},
+        {"https://scores.example?version", "https://scores.example"},
+        {"https://scores.example#top", "https://scores.example"},
+        {"https://scores.example", "https://scores.example"},
+        {"https://", ""},
+        {"https:///cgi", ""},
+        {"scores.example/cgi", ""},
+        {"://scores.example/cgi", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(replay::UrlOrigin(c.url), c.origin) << c.url;
+}
+
 // In the headless driver the upload goes through its scripted HTTP, carries
 // the very bytes kept in Replays/ and shows in the dump.
 TEST(ReplayUpload, TheSimSendsTheReplayItKept) {
@@ -264,7 +286,7 @@ TEST(ReplayUpload, TheSimSendsTheReplayItKept) {
     f.GameSendResultClick();
     f.CommitNameEntry();
     const auto dump = run.sim().Dump();
-    const std::string url = "http://" + ScoreServiceHost() + "/api/replays?p=7";
+    const std::string url = ScoreServiceOrigin() + "/api/replays?p=7";
     std::ifstream in(run.Directory() / first["replay"].get<std::string>(), std::ios::binary);
     const std::string kept(std::istreambuf_iterator<char>(in), {});
     EXPECT_EQ(dump["upload"], nlohmann::ordered_json({{"status", 202}, {"url", url}, {"bytes", kept.size()}}));

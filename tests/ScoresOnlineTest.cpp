@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 
 #include "platform/CurlHttp.h"
+#include "replay/ReplayUpload.h"
 #include "scores/Base32Text.h"
 #include "scores/OnlineScores.h"
 #include "tests/LoopbackServer.h"
@@ -281,8 +283,8 @@ TEST(ScoresOnline, ConfirmingWithSendTicked) {
         f.GameSendResultClick();
         run.sim().Host().TakeRequests();
         f.CommitNameEntry();
-        std::vector<std::string> expected = {"http://" + ScoreServiceHost() + kAvailabilityTarget};
-        if (c.submitted) expected.push_back("http://" + ScoreServiceHost() + kSubmissionTarget + Base32TextEncode(BobData("7")));
+        std::vector<std::string> expected = {ScoreServiceOrigin() + kAvailabilityTarget};
+        if (c.submitted) expected.push_back(ScoreServiceOrigin() + kSubmissionTarget + Base32TextEncode(BobData("7")));
         EXPECT_EQ(run.sim().Host().TakeRequests(), expected);
         EXPECT_EQ(run.sim().Host().TakeMessages(),
                   c.message ? std::vector<std::string>{kNoServer} : std::vector<std::string>{});
@@ -297,7 +299,7 @@ TEST(ScoresOnline, WebLinks) {
     run.sim().EnsureStarted();
     run.form().GoWeb(ScoreTableUrl());
     EXPECT_EQ(run.sim().Host().TakeOpened(),
-              std::vector<std::string>{"http://" + ScoreServiceHost() + "/cgi/version.pl?prg=KelpmoorRaid&show&type=0"});
+              std::vector<std::string>{ScoreServiceOrigin() + "/cgi/version.pl?prg=KelpmoorRaid&show&type=0"});
 }
 
 // The host given for one run (--score-host) goes into every address the game
@@ -336,6 +338,116 @@ TEST(ScoresOnline, HostSetForThisRunIsUsedEverywhere) {
 
     SetScoreServiceHost("");
     EXPECT_EQ(ScoreServiceHost(), KP_TEST_SCORE_HOST);
+}
+
+// A host given without a scheme, or with http://, gets the very requests
+// every earlier game sent, to the byte: services and proxies that know those
+// see nothing new.
+TEST(ScoresOnline, PlainHttpRequestsAreTheOnesEveryEarlierGameSent) {
+    struct Restore {
+        ~Restore() { SetScoreServiceHost(""); }
+    } restore;
+    for (const char* scheme : {"", "http://", "HTTP://"}) {
+        SCOPED_TRACE(scheme);
+        LoopbackServer server({{200, "OK|1|2|3|7|"}, {200, ""}});
+        const std::string host = "127.0.0.1:" + std::to_string(server.Port());
+        SetScoreServiceHost(scheme + host);
+        class DirectPlatform : public HeadlessPlatform {
+        public:
+            std::unique_ptr<HttpSession> OpenHttpSession() override { return std::make_unique<CurlHttpSession>(); }
+        } platform;
+        TMainForm form(platform, test::DataDir());
+        form.Edit2.Text = "BOB";
+        form.Edit1.Text = "NL";
+        form.Score = 1200;
+        form.SendScore();
+        const std::vector<LoopbackServer::Request> requests = server.Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        const std::string rest = " HTTP/1.1\r\nHost: " + host +
+                                 "\r\nUser-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+                                 "Accept: text/html, */*\r\nContent-Type: text/html\r\n\r\n";
+        EXPECT_EQ(requests[0].head, "GET " + kAvailabilityTarget + rest);
+        EXPECT_EQ(requests[1].head, "GET " + kSubmissionTarget + Base32TextEncode(BobData("7")) + rest);
+    }
+}
+
+// What --score-host (and the build's KP_SCORE_HOST) may be, and the origin
+// every request then starts with. Without a scheme the game speaks plain
+// HTTP to the host exactly as written, as it always has.
+TEST(ScoresOnline, ScoreHostValues) {
+    struct Case {
+        const char* given;
+        const char* origin;  // nullptr: refused
+        const char* why = "";  // part of the reason, when refused
+    } cases[] = {
+        {"scores.example.org", "http://scores.example.org"},
+        {"scores.example.org:8080", "http://scores.example.org:8080"},
+        {"127.0.0.1:80", "http://127.0.0.1:80"},
+        {"[::1]:9000", "http://[::1]:9000"},
+        {"[::1]", "http://[::1]"},
+        {"http://scores.example.org", "http://scores.example.org"},
+        {"http://scores.example.org:8080", "http://scores.example.org:8080"},
+        {"https://scores.example.org", "https://scores.example.org"},
+        {"https://scores.example.org:8443", "https://scores.example.org:8443"},
+        {"https://[2001:db8::7]:8443", "https://[2001:db8::7]:8443"},
+        {"HTTPS://Scores.Example.org", "https://Scores.Example.org"},
+        {"https://scores.example.org/", "https://scores.example.org"},
+        {"https://scores.example.org:8443/", "https://scores.example.org:8443"},
+        // Other schemes, and what is not a host.
+        {"ftp://scores.example.org", nullptr, "scheme \"ftp\""},
+        {"wss://scores.example.org", nullptr, "http:// or https://"},
+        {"://scores.example.org", nullptr, "no scheme"},
+        {"https:/scores.example.org", nullptr, "only a host name and a port"},
+        {"https//scores.example.org", nullptr, "only a host name and a port"},
+        {"https://", nullptr, "no host name"},
+        {"https:///", nullptr, "no host name"},
+        {"https://scores.example.org/cgi", nullptr, "only a host name and a port"},
+        {"https://scores.example.org//", nullptr, "only a host name and a port"},
+        {"https://user@scores.example.org", nullptr, "only a host name and a port"},
+        {"https://scores.example.org?x", nullptr, "only a host name and a port"},
+        {"https://scores.example.org:0", nullptr, "port"},
+        {"https://scores.example.org:443x", nullptr, "port"},
+        {"https://scores.example.org:", nullptr, "no port"},
+        {"https://::1", nullptr, "brackets"},
+        {"https://[::1", nullptr, "unclosed"},
+        {"https://[::1]8443", nullptr, "not :PORT"},
+        {"scores.example.org/", nullptr, "only a host name and a port"},
+        {"", nullptr, "is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        std::string why;
+        const std::optional<ScoreHost> host = ParseScoreHost(c.given, why);
+        if (!c.origin) {
+            EXPECT_FALSE(host.has_value());
+            EXPECT_NE(why.find(c.why), std::string::npos) << why;
+            continue;
+        }
+        ASSERT_TRUE(host.has_value()) << why;
+        EXPECT_EQ(host->Origin(), c.origin);
+    }
+}
+
+// Every address the game makes for the service follows the host's scheme:
+// the two requests of a score, the replay's upload and the table page; the
+// maker's home page does not. A refused host is never taken.
+TEST(ScoresOnline, EveryAddressFollowsTheScoreHostsScheme) {
+    struct Restore {
+        ~Restore() { SetScoreServiceHost(""); }
+    } restore;
+    for (const std::string origin : {"http://h.example", "https://h.example", "https://[::1]:8443"}) {
+        SCOPED_TRACE(origin);
+        SetScoreServiceHost(origin);
+        EXPECT_EQ(ScoreServiceOrigin(), origin);
+        EXPECT_EQ(ScoreAvailabilityUrl(), origin + kAvailabilityTarget);
+        EXPECT_EQ(ScoreSubmissionUrl("ABC"), origin + kSubmissionTarget + "ABC");
+        EXPECT_EQ(ScoreTableUrl(), origin + "/cgi/version.pl?prg=KelpmoorRaid&show&type=0");
+        EXPECT_EQ(replay::ReplayUploadUrl(ScoreAvailabilityUrl(), "t/1"), origin + "/api/replays?p=t%2F1");
+        EXPECT_EQ(HomePageUrl(), KP_TEST_HOME_PAGE);
+    }
+    SetScoreServiceHost("https://kept.example");
+    EXPECT_THROW(SetScoreServiceHost("gopher://h.example"), std::invalid_argument);
+    EXPECT_EQ(ScoreServiceOrigin(), "https://kept.example");
 }
 
 }  // namespace

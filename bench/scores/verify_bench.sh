@@ -7,7 +7,7 @@
 #
 #   verify_bench.sh BUILD_DIR [COUNT]     use a Release build; COUNT defaults to 60
 #
-# Goal: at least 40 verified ten-minute games a minute per core. The longest
+# Goal: at least 200 verified ten-minute games a minute per core. The longest
 # game our pilot plays lasts 7.6 minutes, so the rate for ten-minute games
 # is scaled from it as if every part of a verification (process start
 # included) grew with the game's length: a figure that errs low.
@@ -61,5 +61,5 @@ rate=$(awk -v n="$count" -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", n * 6
 ten=$(awk -v r="$rate" -v t="$ticks" 'BEGIN { printf "%.1f", r * t / 60000 }')
 echo "verified $count games on one core: $rate games a minute (one verifier process each: median ${p50} ms, slowest ${max} ms)"
 echo "ten-minute games: $ten a minute per core (scaled by length)"
-awk -v r="$ten" 'BEGIN { exit !(r >= 40) }' || fail "below the goal of 40 ten-minute games a minute per core"
-echo "PASS: at least 40 verified ten-minute games a minute per core"
+awk -v r="$ten" 'BEGIN { exit !(r >= 200) }' || fail "below the goal of 200 ten-minute games a minute per core"
+echo "PASS: at least 200 verified ten-minute games a minute per core"

@@ -140,12 +140,12 @@ server_pid=$run_pid
 ((${#tracer[@]})) && server_pid=$(pgrep -P "$run_pid")
 grep -q "tokens are signed with the secret from $work/credentials/secret" "$work/server.log" ||
     fail "the service does not use the credential: $(cat "$work/server.log")"
-grep -q 'rate limit off' "$work/server.log" || fail "the packaged options leave the service's own rate limit on"
+grep -q 'rate limits off' "$work/server.log" || fail "the packaged options leave the service's own rate limits on"
 fetch() { curl -sS --max-time 10 "$@"; }
 # A score with its game's replay: the installed verifier, in its sandbox
 # under the unit's user, re-runs it with the installed game's data.
 replay=$(dirname "$0")/../replays/full-game.kpreplay
-score_exchange "http://127.0.0.1:$port" PKGBOB 955
+score_exchange "http://127.0.0.1:$port" PKGBOB 888
 status=$(fetch -o /dev/null -w '%{http_code}' -H 'Content-Type: application/x-kelpmoor-replay' \
     --data-binary "@$replay" "http://127.0.0.1:$port/api/replays?p=$exchange_token")
 [[ $status == 202 ]] || fail "the replay's upload was answered $status"

@@ -1,108 +1,25 @@
 #!/usr/bin/env bash
 # The nginx site example in front of a real kelpmoor-scores, as an operator
-# puts it on the internet, with a throw-away self-signed certificate and
+# puts it on the internet, with a throw-away CA and certificate and
 # everything on loopback: over HTTPS the game's exchange (availability check,
 # then a submission with its one-time token), the table page and the JSON
 # table; over plain HTTP the game's own path, and a redirect to HTTPS for
-# anything else. Only the listening addresses, the certificate and the
-# service's port are changed in the example; the test fails if one of those
-# lines is no longer there to change.
+# anything else; on both, the game's challenge and end report reach the
+# service. The game's own client over HTTPS: game_https.sh.
 #
 #   nginx_tls.sh SERVER_BINARY SITE_EXAMPLE
 #
 # Needs nginx, openssl, curl and base32 (scripts/install-deps.sh installs
 # them); without them it is skipped (exit 77).
 set -euo pipefail
-source "$(dirname "$0")/../server/service.sh"
-source "$(dirname "$0")/exchange.sh"
-
 server=$(realpath "$1")
 example=$(realpath "$2")
-for tool in nginx openssl curl base32 python3; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-
-work=$(mktemp -d)
-server_pid=
-nginx_pid=
-cleanup() {
-    [[ -n $nginx_pid ]] && kill -QUIT "$nginx_pid" 2>/dev/null || true
-    [[ -n $server_pid ]] && kill -TERM "$server_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    for log in "$work"/*.log; do [[ -f $log ]] && { echo "--- $log"; tail -n 15 "$log"; }; done
-    exit 1
-}
-
-host=scores.kelpmoor.example
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-
-# The service, as the package runs it behind nginx: its own limits off, its
-# clients named by nginx.
-ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$server" --listen 127.0.0.1:0 --db "sqlite:$work/scores.db" --key K \
-    --rate-limit 0 --trusted-proxy 127.0.0.1 >"$work/server.log" 2>&1 &
-server_pid=$!
-wait_for_port "$work/server.log" "$server_pid"
-
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj "/CN=$host" \
-    -addext "subjectAltName=DNS:$host" -keyout "$work/key.pem" -out "$work/cert.pem" 2>"$work/openssl.log" ||
-    fail "openssl could not make a certificate"
-
-http_port=$(free_port)
-https_port=$(free_port)
-site=$work/site.conf
-sed -e "s|^\(\s*\)listen 80;|\1listen 127.0.0.1:$http_port;|" \
-    -e "s|^\(\s*\)listen 443 ssl http2;|\1listen 127.0.0.1:$https_port ssl http2;|" \
-    -e '/listen \[::\]/d' \
-    -e "s|^\(\s*\)ssl_certificate .*|\1ssl_certificate $work/cert.pem;|" \
-    -e "s|^\(\s*\)ssl_certificate_key .*|\1ssl_certificate_key $work/key.pem;|" \
-    -e "s|server 127\.0\.0\.1:8080;|server 127.0.0.1:$port;|" \
-    "$example" >"$site"
-for changed in "listen 127.0.0.1:$http_port;" "listen 127.0.0.1:$https_port ssl http2;" \
-    "ssl_certificate $work/cert.pem;" "ssl_certificate_key $work/key.pem;" "server 127.0.0.1:$port;"; do
-    grep -qF "$changed" "$site" || fail "the example has no line to become '$changed'"
-done
-
-mkdir "$work/tmp"
-user_line=
-[[ $(id -u) == 0 ]] && user_line="user root root;"
-cat >"$work/nginx.conf" <<CONF
-$user_line
-worker_processes 1;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log warn;
-events { worker_connections 256; }
-http {
-    access_log $work/nginx-access.log;
-    client_body_temp_path $work/tmp/body;
-    proxy_temp_path $work/tmp/proxy;
-    fastcgi_temp_path $work/tmp/fastcgi;
-    uwsgi_temp_path $work/tmp/uwsgi;
-    scgi_temp_path $work/tmp/scgi;
-    include $site;
-}
-CONF
-nginx -t -p "$work" -e "$work/nginx-error.log" -c "$work/nginx.conf" >"$work/nginx-check.log" 2>&1 ||
-    fail "nginx -t: $(cat "$work/nginx-check.log")"
-nginx -p "$work" -e "$work/nginx-error.log" -c "$work/nginx.conf" -g 'daemon off;' >"$work/nginx.log" 2>&1 &
-nginx_pid=$!
-for _ in $(seq 50); do
-    curl -s -o /dev/null "http://127.0.0.1:$http_port/" && break
-    kill -0 "$nginx_pid" 2>/dev/null || fail "nginx ended at start"
-    sleep 0.1
-done
+source "$(dirname "$0")/site.sh"
+source "$(dirname "$0")/exchange.sh"
+start_site
 
 https="https://$host:$https_port"
 plain="http://$host:$http_port"
-# Only the throw-away certificate is trusted: this is real TLS, checked.
-fetch() {
-    curl -sS --max-time 10 --cacert "$work/cert.pem" --resolve "$host:$https_port:127.0.0.1" \
-        --resolve "$host:$http_port:127.0.0.1" -A 'Mozilla/3.0 (compatible; Indy Library)' "$@"
-}
 game=/cgi/version.pl
 availability="$game?version&prg=KelpmoorRaid"
 
@@ -153,6 +70,28 @@ done
 location=$(fetch -o /dev/null -w '%{redirect_url}' "$plain/api/scores")
 [[ $location == "https://$host/api/scores" ]] || fail "plain HTTP outside the game's path went to '$location'"
 
+echo "== the game's challenge (GET) and end report (POST) reach the service on both"
+# The service may not answer them yet; what counts here is that nginx passes
+# them on, which its log shows by the service's address, and turns away
+# their other method itself.
+service=127.0.0.1:$port
+proxied() { # METHOD PATH: the last such request went to the service
+    grep "^$1 $2 " "$work/nginx-access.log" | tail -n1 | grep -q " $service\$"
+}
+for base in "$https" "$plain"; do
+    fetch -o /dev/null "$base/api/challenge" || fail "GET /api/challenge through $base"
+    proxied GET /api/challenge || fail "GET /api/challenge through $base did not reach the service"
+    fetch -o /dev/null --data-binary '' "$base/api/game-end?c=x&hash=00" || fail "an empty POST /api/game-end through $base"
+    proxied POST /api/game-end || fail "an empty POST /api/game-end through $base did not reach the service"
+    fetch -o /dev/null --data-binary 'ticks=123' "$base/api/game-end?c=x&hash=00" ||
+        fail "a tiny POST /api/game-end through $base"
+    proxied POST /api/game-end || fail "a tiny POST /api/game-end through $base did not reach the service"
+    status=$(fetch -o /dev/null -w '%{http_code}' --data-binary '' "$base/api/challenge")
+    [[ $status == 403 ]] || fail "POST /api/challenge through $base was answered $status, not 403"
+    status=$(fetch -o /dev/null -w '%{http_code}' "$base/api/game-end")
+    [[ $status == 403 ]] || fail "GET /api/game-end through $base was answered $status, not 403"
+done
+
 # The service writes its log from a thread of its own, a moment after the answer.
 stored=0
 for _ in $(seq 50); do
@@ -165,4 +104,4 @@ done
 # body may be buffered to a file, which nginx notes as a warning).
 grep -v 'access forbidden by rule' "$work/nginx-error.log" | grep -q '\[\(error\|crit\|alert\|emerg\)\]' &&
     fail "nginx logged errors"
-echo "PASS: through nginx with TLS: availability, submission, replay refused, table page, JSON, pictures; the game's plain-HTTP path and replay upload, limited; redirect to HTTPS"
+echo "PASS: through nginx with TLS: availability, submission, replay refused, table page, JSON, pictures; the game's plain-HTTP path and replay upload, limited; redirect to HTTPS; challenge and end report passed on both"

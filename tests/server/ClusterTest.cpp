@@ -97,7 +97,10 @@ TEST_F(Cluster, OneTokenSentToBothAtOnceIsStoredOnce) {
 }
 
 // Submissions and their replays spread over both instances; the script
-// checks that the two verifier processes verified each exactly once.
+// checks that the two verifier processes verified each exactly once. The
+// replay is the golden controller game's, which ends with 40 points.
+constexpr int32_t kReplayScore = 40;
+
 TEST_F(Cluster, TwoHundredReplaysJoinOneQueue) {
     const char* path = std::getenv("KP_TEST_REPLAY");
     ASSERT_TRUE(path && *path);
@@ -107,8 +110,7 @@ TEST_F(Cluster, TwoHundredReplaysJoinOneQueue) {
     for (int i = 0; i < 200; ++i) {
         const int server = i % 2;
         const std::string token = Token(server);
-        // The controller replay's game ends at 40 points.
-        ASSERT_EQ(Status(1 - server, Submit("MANY" + std::to_string(i), 40, token)), 200);
+        ASSERT_EQ(Status(1 - server, Submit("MANY" + std::to_string(i), kReplayScore, token)), 200);
         httplib::Client client("127.0.0.1", ports_[static_cast<size_t>(server)]);
         client.set_read_timeout(10);
         const auto res = client.Post((std::string(protocol::kReplayUploadPath) + "?p=" + token).c_str(), replay,

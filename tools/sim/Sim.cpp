@@ -318,7 +318,7 @@ bool Sim::Execute(const std::string& rawLine) {
         // does with a host the player chose.
         const std::string& s = arg(1, "on|off");
         if (s != "on" && s != "off") throw SimError("bad challenge switch: " + s);
-        online_->SetChallengeOrigin(s == "on" ? replay::UrlOrigin(ScoreAvailabilityUrl()) : std::string());
+        online_->SetChallengeOrigin(s == "on" ? ScoreServiceOrigin() : std::string());
     } else if (cmd == "pad") {
         // Through the platform's queue, as a controller's events arrive.
         if (arg(1, "button or axis") == "axis") {
