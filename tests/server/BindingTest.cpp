@@ -4,8 +4,8 @@
 // real verifier, each game recorded by the sim in this process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
