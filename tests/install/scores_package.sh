@@ -154,7 +154,9 @@ for _ in $(seq 300); do
     sleep 0.1
 done
 grep -q ' verify replay 1 verified ' "$work/server.log" || fail "the replay was not verified: $(grep -E 'verif|error' "$work/server.log" | tail -n 3)"
-fetch "http://127.0.0.1:$port/cgi/version.pl?prg=KelpmoorRaid&show&type=0" | grep -q PKGBOB ||
+# A golden game took no challenge: verified, not bound, so it shows among
+# all scores only.
+fetch "http://127.0.0.1:$port/scores?all=1" | grep -q PKGBOB ||
     fail "the table page of the installed service lacks the row"
 fetch "http://127.0.0.1:$port/static/header.png" -o "$work/header.png" && [[ $(file -b "$work/header.png") == PNG* ]] ||
     fail "the installed service does not serve its pictures"
