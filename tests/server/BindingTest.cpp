@@ -280,20 +280,6 @@ std::string Edited(const std::string& bytes, const std::function<void(replay::Re
     return replay::Encode(f);
 }
 
-VerifierConfig RealVerifier(int64_t gameSpeed) {
-    VerifierConfig v;
-    v.count = 1;
-    v.command = KP_VERIFY_EXE;
-    v.dataDir = KP_DATA_DIR;
-    v.limits.memoryBytes = 0;  // the sanitizers reserve terabytes of address space
-    v.limits.cpuSeconds = 60;
-    v.limits.wallMilliseconds = 120000;
-    v.keepEnvironment = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
-    v.pollMilliseconds = 100;
-    v.time.gameSpeed = gameSpeed;
-    return v;
-}
-
 class Challenged : public ServiceFixture {
 protected:
     void Drain() {

@@ -28,6 +28,23 @@ inline constexpr const char* kSecret = "a test secret of thirty-two byte";
 // the tests may empty (the PostgreSQL test script sets it).
 std::vector<std::string> StoreKinds();
 
+// The real kelpmoor-verify of this build, one process a replay, with room
+// for the sanitizers (which reserve terabytes of address space and run
+// slowly); `gameSpeed` as --test-game-speed sets it.
+inline VerifierConfig RealVerifier(int64_t gameSpeed = 1) {
+    VerifierConfig v;
+    v.count = 1;
+    v.command = KP_VERIFY_EXE;
+    v.dataDir = KP_DATA_DIR;
+    v.limits.memoryBytes = 0;
+    v.limits.cpuSeconds = 60;
+    v.limits.wallMilliseconds = 120000;
+    v.keepEnvironment = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
+    v.pollMilliseconds = 100;
+    v.time.gameSpeed = gameSpeed;
+    return v;
+}
+
 class ServiceFixture : public ::testing::TestWithParam<std::string> {
 public:
     void SetUp() override;

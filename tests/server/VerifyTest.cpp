@@ -33,19 +33,6 @@ std::string Golden(const char* name) { return ReadFile(std::string(KP_SOURCE_DIR
 constexpr int64_t kFullGameScore = 888;
 constexpr int64_t kControllerScore = 40;
 
-VerifierConfig RealVerifier() {
-    VerifierConfig v;
-    v.count = 1;
-    v.command = KP_VERIFY_EXE;
-    v.dataDir = KP_DATA_DIR;
-    v.limits.memoryBytes = 0;  // the sanitizers reserve terabytes of address space
-    v.limits.cpuSeconds = 60;
-    v.limits.wallMilliseconds = 120000;
-    v.keepEnvironment = {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"};
-    v.pollMilliseconds = 100;
-    return v;
-}
-
 class Verifying : public ServiceFixture {
 protected:
     // Waits until no replay waits or runs.
