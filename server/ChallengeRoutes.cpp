@@ -36,8 +36,9 @@ void ScoreService::Impl::GameEnd(http::Request& req, http::Reply reply) {
     report.challenge = query->challenge;
     report.hash = query->hash;
     OffLoop(std::move(reply), kind, [this, report = std::move(report)] {
-        // The first report counts; a later one is answered alike, so the
-        // answer tells nobody whether a challenge was reported before.
+        // The first report of each hash counts, so a stranger's wrong hash
+        // cannot shut out the player's own; a repeat is answered alike, so
+        // the answer tells nobody whether a challenge was reported before.
         store.AddEndReport(report);
         return Text(202, "OK|noted\n");
     });

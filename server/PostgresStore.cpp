@@ -277,14 +277,16 @@ public:
         });
     }
 
-    ChallengeRecord Challenge(const std::string& challenge, int64_t scoreId) override {
+    ChallengeRecord Challenge(const std::string& challenge, int64_t scoreId, const std::string& hash) override {
         return Read([&](pqxx::read_transaction& r) {
             ChallengeRecord record;
             record.spent =
                 !r.exec_params("SELECT 1 FROM scores WHERE bound = 1 AND challenge = $1 AND id <> $2", challenge, scoreId)
                      .empty();
             const pqxx::result end = r.exec_params(
-                "SELECT hash, issued_ms, received_ms FROM end_reports WHERE challenge = $1", challenge);
+                "SELECT hash, issued_ms, received_ms FROM end_reports WHERE challenge = $1 "
+                "ORDER BY hash = $2 DESC, received_ms LIMIT 1",
+                challenge, hash);
             if (!end.empty())
                 record.end = EndReport{challenge, end[0][0].as<std::string>(), end[0][1].as<int64_t>(),
                                        end[0][2].as<int64_t>()};
@@ -479,10 +481,11 @@ private:
                 "ALTER TABLE replays ADD COLUMN challenge TEXT;"
                 "CREATE INDEX replays_challenge ON replays(challenge);"
                 "CREATE TABLE end_reports("
-                " challenge TEXT PRIMARY KEY,"
+                " challenge TEXT NOT NULL,"
                 " hash TEXT NOT NULL,"
                 " issued_ms BIGINT NOT NULL,"
-                " received_ms BIGINT NOT NULL);"
+                " received_ms BIGINT NOT NULL,"
+                " PRIMARY KEY(challenge, hash));"
                 "CREATE INDEX end_reports_age ON end_reports(received_ms);"
                 "INSERT INTO schema_version(version) VALUES(4);");
         }

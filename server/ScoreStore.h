@@ -106,7 +106,9 @@ struct ServedReplay {
 };
 
 // A game's end as its game reported it (POST /api/game-end): the first
-// report of a challenge is kept, later ones are not.
+// report of each hash for a challenge is kept. Not only the first of all: a
+// stranger who overheard a challenge could otherwise report a wrong hash
+// ahead of the player and spoil an honest game.
 struct EndReport {
     std::string challenge;
     std::string hash;         // the game's end hash, 16 lower-case hex digits
@@ -193,8 +195,8 @@ public:
     // when one was kept already.
     virtual bool AddEndReport(const EndReport& report) = 0;
     // Whether `challenge` is bound to a verified score other than scoreId,
-    // and its end report if one was kept.
-    virtual ChallengeRecord Challenge(const std::string& challenge, int64_t scoreId) = 0;
+    // and its end report: the first that names `hash`, else the first of all.
+    virtual ChallengeRecord Challenge(const std::string& challenge, int64_t scoreId, const std::string& hash) = 0;
 
     // Forgets used-marks whose tokens expired before `before`.
     virtual void ForgetUsedBefore(int64_t before) = 0;

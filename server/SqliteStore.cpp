@@ -385,14 +385,16 @@ public:
         });
     }
 
-    ChallengeRecord Challenge(const std::string& challenge, int64_t scoreId) override {
+    ChallengeRecord Challenge(const std::string& challenge, int64_t scoreId, const std::string& hash) override {
         return Read([&](sqlite3* db) {
             ChallengeRecord record;
             Statement spent(db, "SELECT 1 FROM scores WHERE bound = 1 AND challenge = ?1 AND id <> ?2");
             spent.Bind(1, challenge).Bind(2, scoreId);
             record.spent = spent.Step();
-            Statement end(db, "SELECT hash, issued_ms, received_ms FROM end_reports WHERE challenge = ?1");
-            end.Bind(1, challenge);
+            Statement end(db,
+                          "SELECT hash, issued_ms, received_ms FROM end_reports WHERE challenge = ?1 "
+                          "ORDER BY hash = ?2 DESC, received_ms LIMIT 1");
+            end.Bind(1, challenge).Bind(2, hash);
             if (end.Step()) record.end = EndReport{challenge, end.Text(0), end.Int(1), end.Int(2)};
             return record;
         });
@@ -636,10 +638,11 @@ private:
                      "ALTER TABLE replays ADD COLUMN challenge TEXT;"
                      "CREATE INDEX replays_challenge ON replays(challenge);"
                      "CREATE TABLE end_reports("
-                     " challenge TEXT PRIMARY KEY,"
+                     " challenge TEXT NOT NULL,"
                      " hash TEXT NOT NULL,"
                      " issued_ms INTEGER NOT NULL,"
-                     " received_ms INTEGER NOT NULL) WITHOUT ROWID;"
+                     " received_ms INTEGER NOT NULL,"
+                     " PRIMARY KEY(challenge, hash)) WITHOUT ROWID;"
                      "CREATE INDEX end_reports_age ON end_reports(received_ms);"
                      "INSERT INTO schema_version(version) VALUES(4);");
             }

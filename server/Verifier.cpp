@@ -118,7 +118,7 @@ void VerifierPool::RunJob(const VerifyJob& job, const std::string& worker) {
                      ChallengeFacts facts;
                      facts.genuine = challenges_.Check(challenge, facts.issuedMs) == ChallengeCheck::Valid;
                      if (!facts.genuine) return facts;
-                     const ChallengeRecord record = store_.Challenge(challenge, job.scoreId);
+                     const ChallengeRecord record = store_.Challenge(challenge, job.scoreId, answer.hash);
                      facts.spent = record.spent;
                      facts.end = record.end;
                      return facts;

@@ -443,15 +443,25 @@ TEST_P(Challenged, EveryAttackIsRefusedOrKeptOffTheDefaultTable) {
              return s;
          },
          202, V::Verified, false, "not bound: the game's end was never reported"},
-        // The first report counts: the game's own, sent after, changes nothing.
+        // Only a report of another game came.
         {"OTHERHASH", 1,
+         [&] {
+             Sent s = played("tick 600\n");
+             const std::string own = s.reports.front();
+             s.reports = {own.substr(0, own.size() - 16) + "0123456789abcdef"};
+             return s;
+         },
+         202, V::Refused, false, "challenge: the end report names another game"},
+        // A stranger who overheard the challenge reports a wrong hash first:
+        // the game's own report, sent after, still counts.
+        {"OVERHEARD", 1,
          [&] {
              Sent s = played("tick 600\n");
              const std::string own = s.reports.front();
              s.reports = {own.substr(0, own.size() - 16) + "0123456789abcdef", own};
              return s;
          },
-         202, V::Refused, false, "challenge: the end report names another game"},
+         202, V::Verified, true, ""},
         {"FAST", 1, [&] { return played("tick 600\n", 0); }, 202, V::Refused, false,
          "time: computed faster than real time"},
         {"SLOWMO", 1,
@@ -505,7 +515,7 @@ TEST_P(Challenged, EveryAttackIsRefusedOrKeptOffTheDefaultTable) {
     // The default table holds the games played as they claim, and nothing else.
     std::vector<std::string> shown = Names(false);
     std::sort(shown.begin(), shown.end());
-    EXPECT_EQ(shown, (std::vector<std::string>{"HONEST", "HONESTFAST"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"HONEST", "HONESTFAST", "OVERHEARD"}));
     const auto json = Get("/api/scores");
     ASSERT_TRUE(json);
     EXPECT_NE(json->body.find(R"("name":"HONEST")"), std::string::npos) << json->body;
@@ -570,6 +580,7 @@ TEST_P(Challenged, TheChallengeAndTheEndReportAnswer) {
     const Case cases[] = {
         {"the game's report", end + "?c=" + c + "&hash=" + hash, "", 202, "OK|noted\n"},
         {"a second report with another hash", end + "?c=" + c + "&hash=fedcba9876543210", "", 202, "OK|noted\n"},
+        {"the game's report again", end + "?c=" + c + "&hash=" + hash, "", 202, "OK|noted\n"},
         {"the oldest challenge a game can have", end + "?hash=" + hash + "&c=" + oldest, "", 202, "OK|noted\n"},
         {"a few bytes of body", end + "?c=" + Challenge() + "&hash=" + hash, "\r\n", 202, "OK|noted\n"},
         {"a body over the cap", end + "?c=" + Challenge() + "&hash=" + hash, std::string(17, 'x'), 413,
@@ -595,14 +606,16 @@ TEST_P(Challenged, TheChallengeAndTheEndReportAnswer) {
         EXPECT_EQ(res->status, k.status);
         EXPECT_EQ(res->body, k.answer);
     }
-    // The first report of a challenge is kept, with when it came.
-    EXPECT_EQ(QueryText("SELECT hash FROM end_reports WHERE challenge = '" + c + "'"), hash);
-    EXPECT_EQ(QueryText("SELECT received_ms - issued_ms FROM end_reports WHERE challenge = '" + c + "'"), "0");
-    EXPECT_EQ(QueryText("SELECT count(*) FROM end_reports"), "3");
+    // The first report of each hash for a challenge is kept, with when it came.
+    EXPECT_EQ(QueryText("SELECT count(*) FROM end_reports WHERE challenge = '" + c + "'"), "2");
+    EXPECT_EQ(QueryText("SELECT received_ms - issued_ms FROM end_reports WHERE challenge = '" + c + "' AND hash = '" +
+                        hash + "'"),
+              "0");
+    EXPECT_EQ(QueryText("SELECT count(*) FROM end_reports"), "4");
     // Reports are kept the longest game and a day, then forgotten.
     now_ += (kEndReportMaxAgeMs + 86'400'000) / 1000 - 60;
     std::this_thread::sleep_for(300ms);  // a few rounds of maintenance
-    EXPECT_EQ(QueryText("SELECT count(*) FROM end_reports"), "3");
+    EXPECT_EQ(QueryText("SELECT count(*) FROM end_reports"), "4");
     now_ += 61;
     for (int i = 0; i < 100 && QueryText("SELECT count(*) FROM end_reports") != "0"; ++i)
         std::this_thread::sleep_for(50ms);
@@ -662,8 +675,8 @@ TEST_P(Challenged, AChallengeBindsOneScore) {
     EXPECT_EQ(QueryText("SELECT count(*) FROM scores WHERE verification = 2 AND reason = 'challenge: spent'"), "1");
     const std::string winner = QueryText("SELECT name FROM scores WHERE bound = 1");
     const int64_t winnerId = std::stoll(QueryText("SELECT id FROM scores WHERE bound = 1"));
-    EXPECT_FALSE(store_->Challenge(c, winnerId).spent);
-    EXPECT_TRUE(store_->Challenge(c, winnerId + 1000).spent);
+    EXPECT_FALSE(store_->Challenge(c, winnerId, "").spent);
+    EXPECT_TRUE(store_->Challenge(c, winnerId + 1000, "").spent);
     // Bound, it is spent for every token.
     const auto after = Upload(SubmitScore("FOURTH", 10), "fourth replay", type, c);
     ASSERT_TRUE(after);
