@@ -132,7 +132,7 @@ void StreamWriter::Read(ReadKind kind, const ReadValue& v) {
     if (predicted && SameRead(*predicted, v)) return Predicted();
     FlushPass();
     Flush();
-    bytes_.push_back(static_cast<char>(SpecOf(kind).op));
+    bytes_.push_back(static_cast<char>(EntryOf(kind).op));
     if (const auto* d = std::get_if<Directions>(&v)) {
         PutVarint(DirectionBits(*d));
     } else if (const auto* p = std::get_if<WindowPlacement>(&v)) {
@@ -258,21 +258,21 @@ bool StreamReader::TakePredicted() {
 }
 
 ReadValue StreamReader::Read(ReadKind kind) {
-    const ReadSpec& spec = SpecOf(kind);
+    const ReadEntry& entry = EntryOf(kind);
     std::optional<ReadValue>& predicted = predicted_[static_cast<int>(kind)];
     if (TakePredicted()) {
-        if (!predicted) throw ReplayError(std::string("the input stream predicts ") + spec.what + " it never gave");
+        if (!predicted) throw ReplayError(std::string("the input stream predicts ") + entry.what + " it never gave");
         return *predicted;
     }
     if (pos_ >= data_.size())
-        throw ReplayError(std::string("the game read ") + spec.what + " after the end of the input stream");
+        throw ReplayError(std::string("the game read ") + entry.what + " after the end of the input stream");
     const auto found = static_cast<uint8_t>(data_[pos_]);
-    if (found != spec.op)
-        throw ReplayError(std::string("the game read ") + spec.what + " where the replay holds record " +
+    if (found != entry.op)
+        throw ReplayError(std::string("the game read ") + entry.what + " where the replay holds record " +
                           std::to_string(found) + " (byte " + std::to_string(pos_) + ")");
     ++pos_;
-    auto impossible = [&] { return ReplayError(std::string("the input stream holds an impossible value for ") + spec.what); };
-    switch (spec.type) {
+    auto impossible = [&] { return ReplayError(std::string("the input stream holds an impossible value for ") + entry.what); };
+    switch (entry.type) {
         case 0: {
             const uint64_t v = GetVarint();
             if (v > 1) throw impossible();

@@ -17,7 +17,7 @@ inline constexpr int kReadKinds = 6;
 
 using ReadValue = std::variant<bool, Directions, WindowPlacement, uint64_t>;
 
-struct ReadSpec {
+struct ReadEntry {
     ReadKind kind;
     uint8_t op;        // its record kind in the stream (Op)
     const char* what;  // for messages: "the game read ..."
@@ -25,7 +25,7 @@ struct ReadSpec {
 };
 
 // Indexed by ReadKind.
-inline constexpr ReadSpec kPlatformReads[kReadKinds] = {
+inline constexpr ReadEntry kPlatformReads[kReadKinds] = {
     {ReadKind::Directions, 23, "the directions", 1},
     {ReadKind::CanDraw, 24, "the window's drawing state", 0},
     {ReadKind::Maximized, 25, "the window's maximized state", 0},
@@ -34,7 +34,7 @@ inline constexpr ReadSpec kPlatformReads[kReadKinds] = {
     {ReadKind::ClockSeed, 28, "a new game's clock start", 3},
 };
 
-inline const ReadSpec& SpecOf(ReadKind kind) { return kPlatformReads[static_cast<int>(kind)]; }
+inline const ReadEntry& EntryOf(ReadKind kind) { return kPlatformReads[static_cast<int>(kind)]; }
 
 bool SameRead(const ReadValue& a, const ReadValue& b);
 

@@ -144,7 +144,7 @@ TEST(ReplayTest, TheInputStreamReadsBackWhatWasWritten) {
     StreamReader r(w.Bytes());
     for (const Expect& e : wrote) {
         if (e.read) {
-            ASSERT_TRUE(SameRead(r.Read(*e.read), e.value)) << SpecOf(*e.read).what;
+            ASSERT_TRUE(SameRead(r.Read(*e.read), e.value)) << EntryOf(*e.read).what;
             continue;
         }
         const Call c = r.NextCall();
