@@ -282,17 +282,6 @@ std::string Edited(const std::string& bytes, const std::function<void(replay::Re
 
 class Challenged : public ServiceFixture {
 protected:
-    void Drain() {
-        const auto end = std::chrono::steady_clock::now() + 120s;
-        while (std::chrono::steady_clock::now() < end) {
-            if (QueryText("SELECT count(*) FROM replays WHERE state IN (0, 1)") == "0") return;
-            std::this_thread::sleep_for(50ms);
-        }
-        FAIL() << "the queue did not drain";
-    }
-    std::string ScoreField(std::string_view name, const std::string& column) {
-        return QueryText("SELECT " + column + " FROM scores WHERE name = '" + std::string(name) + "'");
-    }
     std::vector<std::string> Names(bool all) {
         TableFilter filter;
         filter.includeUnverified = all;

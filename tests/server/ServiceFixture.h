@@ -66,6 +66,19 @@ public:
     std::vector<ScoreRow> Rows();
     // The first column of the first row of a query, straight from the database.
     std::string QueryText(const std::string& sql);
+    // A column of the score stored under this name.
+    std::string ScoreField(std::string_view name, const std::string& column) {
+        return QueryText("SELECT " + column + " FROM scores WHERE name = '" + std::string(name) + "'");
+    }
+    // Waits until no replay waits or runs.
+    void Drain(std::chrono::seconds limit = std::chrono::seconds(120)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (QueryText("SELECT count(*) FROM replays WHERE state IN (0, 1)") == "0") return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        FAIL() << "the queue did not drain";
+    }
     // A fresh token's submission of this score, answered 200; returns the token.
     std::string SubmitScore(std::string_view name, int64_t score);
     // With `challenge`, the upload names it (c=) as a challenged game's does.

@@ -35,19 +35,16 @@ constexpr int64_t kControllerScore = 40;
 
 class Verifying : public ServiceFixture {
 protected:
-    // Waits until no replay waits or runs.
-    void Drain(std::chrono::seconds limit = 120s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (QueryText("SELECT count(*) FROM replays WHERE state IN (0, 1)") == "0") return;
-            std::this_thread::sleep_for(50ms);
-        }
-        FAIL() << "the queue did not drain";
-    }
-    std::string ScoreField(std::string_view name, const std::string& column) {
-        return QueryText("SELECT " + column + " FROM scores WHERE name = '" + std::string(name) + "'");
-    }
     bool OnDefaultTable(std::string_view name) { return OnTable(name, false); }
+    // Gives the next job waiting its verdict by hand, as a verifier would.
+    void JudgeNext(bool verified) {
+        const auto job = store_->ClaimJob("by-hand", now_, 600);
+        ASSERT_TRUE(job);
+        VerifyResult result;
+        result.verified = verified;
+        result.reason = verified ? "" : "damaged: by hand";
+        ASSERT_TRUE(store_->FinishJob(job->replayId, "by-hand", result, now_));
+    }
     // On the table of all rows (all=1): verified or not, bound or not.
     bool OnTable(std::string_view name, bool all = true) {
         TableFilter filter;
@@ -319,22 +316,14 @@ TEST_P(Verifying, APlayersReplayVerifiesAfterAStrangersBadOneForItsToken) {
 TEST_P(Verifying, UploadsForOneTokenAreBounded) {
     Start();  // the verdicts are given by hand
     const std::string controller = Golden("controller.kpreplay");
-    const auto judgeNext = [&](bool verified) {
-        const auto job = store_->ClaimJob("by-hand", now_, 600);
-        ASSERT_TRUE(job);
-        VerifyResult result;
-        result.verified = verified;
-        result.reason = verified ? "" : "damaged: by hand";
-        ASSERT_TRUE(store_->FinishJob(job->replayId, "by-hand", result, now_));
-    };
     const std::string token = SubmitScore("BOUNDED", kControllerScore);
     EXPECT_EQ(Upload(token, controller)->status, 202);
     EXPECT_EQ(Upload(token, controller)->status, 409);  // the first waits
-    judgeNext(false);
+    JudgeNext(false);
     EXPECT_EQ(ScoreField("BOUNDED", "verification"), "2");
     EXPECT_EQ(Upload(token, controller)->status, 202);
     EXPECT_EQ(ScoreField("BOUNDED", "verification"), "0");  // waits again
-    judgeNext(false);
+    JudgeNext(false);
     EXPECT_EQ(OversizedUpload(token).substr(0, 13), "HTTP/1.1 413 ");
     for (int i = 0; i < 50 && ScoreField("BOUNDED", "uploads") != "3"; ++i) std::this_thread::sleep_for(20ms);
     EXPECT_EQ(ScoreField("BOUNDED", "uploads"), "3");
@@ -347,7 +336,7 @@ TEST_P(Verifying, UploadsForOneTokenAreBounded) {
 
     const std::string proven = SubmitScore("PROVEN", kControllerScore);
     EXPECT_EQ(Upload(proven, controller)->status, 202);
-    judgeNext(true);
+    JudgeNext(true);
     EXPECT_EQ(Upload(proven, controller)->status, 409);
     EXPECT_EQ(OversizedUpload(proven).substr(0, 13), "HTTP/1.1 413 ");
     std::this_thread::sleep_for(100ms);
@@ -362,18 +351,10 @@ TEST_P(Verifying, ReplaysThatProveNoRowOfTheTableGoAfterTheirTime) {
     maintenanceEvery_ = 50ms;
     Start();
     const std::string controller = Golden("controller.kpreplay");
-    const auto judgeNext = [&](bool verified) {
-        const auto job = store_->ClaimJob("by-hand", now_, 600);
-        ASSERT_TRUE(job);
-        VerifyResult result;
-        result.verified = verified;
-        result.reason = verified ? "" : "damaged: by hand";
-        ASSERT_TRUE(store_->FinishJob(job->replayId, "by-hand", result, now_));
-    };
     for (const char* name : {"SHOWN", "TAKENOFF", "WAITING"})
         ASSERT_EQ(Upload(SubmitScore(name, kControllerScore), controller)->status, 202) << name;
-    judgeNext(true);
-    judgeNext(true);
+    JudgeNext(true);
+    JudgeNext(true);
     ExecSql("UPDATE scores SET verification = 2, reason = 'taken off by hand' WHERE name = 'TAKENOFF'");
     const std::string takenOff = "/replays/" + ScoreField("TAKENOFF", "replay_id");
     EXPECT_EQ(Status(takenOff), 404);  // a row off the table has no replay to watch
