@@ -3,7 +3,9 @@ BUILD_PLAY := build/play
 BUILD_TEST := build/test
 JOBS ?= $(shell nproc)
 
-.PHONY: play test deps build-play build-test bench contact-sheet package screenshots clean
+WEB_SITE := build/web
+
+.PHONY: play test deps build-play build-test web web-deps build-web-test bench contact-sheet package screenshots clean
 
 deps:
 	./scripts/install-deps.sh
@@ -19,9 +21,25 @@ build-test: deps
 	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKP_SANITIZE=ON -DKP_FUZZ=ON -DKP_BENCH=OFF -DKP_WERROR=ON
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 
+# The game for the browser, into $(WEB_SITE) (served by the score service
+# with --web): emscripten and the libraries it links are installed and
+# built once (the libraries are cached in build/web-deps and rebuilt only
+# when a version changes); the game's data comes from the desktop build.
+web-deps:
+	./scripts/web/install-tools.sh
+	./scripts/web/build-deps.sh
+
+web: build-play web-deps
+	./scripts/web/build.sh $(BUILD_PLAY) $(WEB_SITE) -DKP_WERROR=OFF
+
+# The same for the tests, with the test tree's data and warnings as errors.
+build-web-test: build-test web-deps
+	./scripts/web/build.sh $(BUILD_TEST) $(WEB_SITE) -DKP_WERROR=ON
+	./scripts/web/install-test-tools.sh
+
 # The fuzzers' figures (executions, coverage) are listed after ctest's
 # summary, whose result line is then repeated so the run still ends with it.
-test: build-test
+test: build-test build-web-test
 	cd $(BUILD_TEST) && rm -rf fuzz-summary ctest-output.log && status=0 && \
 	  { ctest --output-on-failure -j $(JOBS) --output-log ctest-output.log || status=$$?; } && \
 	  { cat fuzz-summary/*.txt 2>/dev/null || true; } && \

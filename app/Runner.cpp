@@ -114,14 +114,15 @@ void Runner::TickIfDue() {
     Advance(static_cast<int>(periods));
 }
 
+bool Runner::Step() {
+    DispatchPending();
+    TickIfDue();
+    return !form_.Terminated;
+}
+
 void Runner::Run() {
-    while (!form_.Terminated) {
-        DispatchPending();
-        TickIfDue();
-        if (form_.Terminated) break;
-        // Sleep until the next period, or until a message arrives.
-        platform_.WaitUntil(lastTickMs_ + 10);
-    }
+    // Sleep until the next period, or until a message arrives.
+    while (Step()) platform_.WaitUntil(lastTickMs_ + 10);
 }
 
 }  // namespace kp

@@ -32,6 +32,10 @@ public:
     void Start();
     // The message loop of the real game, until the application is told to end.
     void Run();
+    // One pass of that loop, without its wait: every queued message, then
+    // the tick if one is due. Where the host calls the program once a frame
+    // (a browser), this is the loop; it returns false once the game has ended.
+    bool Step();
 
     // One window message, handed to its handler.
     void Dispatch(const Event& event);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/MainForm.h"
+#include "app/PortableMath.h"
 
 namespace kp {
 
@@ -43,7 +44,7 @@ void TEasyFish::Swim(int) {
     const int lag = Random(2);
     X -= f.Speed + 0.5 - 0.4 * lag;
     const int wobble = Random(3);
-    Y += 2 * std::cos(Age / 20) + 0.25 * (1 - wobble);
+    Y += 2 * Cos(Age / 20) + 0.25 * (1 - wobble);
 }
 
 TPilaFish::TPilaFish(SpriteEngine& engine, int x, int y)
@@ -69,7 +70,7 @@ TSkatFish::TSkatFish(SpriteEngine& engine, int x, int y)
 void TSkatFish::Swim(int) {
     const TMainForm& f = *MainForm;
     X -= f.Speed + 1;
-    Y -= 3 * std::cos(Age / 10) + (Y - f.CarY) / 85;
+    Y -= 3 * Cos(Age / 10) + (Y - f.CarY) / 85;
     if (Random(220) == 17 && Collides) new TMolniaSkata(Engine(), RoundHalfEven(X) - 10, RoundHalfEven(Y));
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/FramePacer.h"
 #include "platform/Platform.h"
+#include "platform/FontconfigFonts.h"
 #include "platform/TextRenderer.h"
 
 namespace kp {
@@ -104,7 +105,7 @@ private:
     uint64_t seed_ = 1, seeds_ = 0;
     bool shown_ = false, canDraw_ = true, fullScreen_ = false;
     std::string caption_, title_;
-    TextRenderer text_;
+    TextRenderer text_{FontconfigFont};
     Surface surface_{794, 600};
     bool flipped_ = false;
     FramePacer pacer_;

@@ -13,6 +13,7 @@
 #include "platform/FramePacer.h"
 #include "platform/SdlX11Quiet.h"
 #include "platform/Platform.h"
+#include "platform/FontconfigFonts.h"
 #include "platform/TextRenderer.h"
 
 union SDL_Event;
@@ -98,7 +99,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     std::map<int, void*> controllers_;  // open controllers by joystick instance id
     std::string caption_, title_;
-    TextRenderer text_;
+    TextRenderer text_{FontconfigFont};
     Surface surface_{794, 600};
     bool fullScreen_ = false;
     // Where the window stands when neither maximized nor full screen: what a

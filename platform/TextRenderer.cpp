@@ -2,9 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <cstdlib>
 #include <cstring>
-#include <fontconfig/fontconfig.h>
 
 #include "platform/Cp1252.h"
 
@@ -19,7 +17,7 @@ std::string CacheKey(const std::string& family, int size, Rgb c, const std::stri
 }
 }  // namespace
 
-TextRenderer::TextRenderer() {
+TextRenderer::TextRenderer(FontFinder finder) : finder_(finder) {
     if (!TTF_WasInit() && TTF_Init() != 0) throw FontError(std::string("cannot start the font engine: ") + TTF_GetError());
 }
 
@@ -27,44 +25,11 @@ TextRenderer::~TextRenderer() {
     for (auto& [key, font] : fonts_) TTF_CloseFont(font);
 }
 
-std::string TextRenderer::ResolveFamily(const std::string& family) {
-    if (!FcInit()) throw FontError("fontconfig could not be initialised");
-    // fontconfig keeps its parsed configuration until FcFini; releasing it at
-    // exit keeps leak checkers quiet about what is not a leak.
-    static const bool releasedAtExit = [] { return std::atexit([] { FcFini(); }) == 0; }();
-    (void)releasedAtExit;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    std::string file;
-    if (match) {
-        FcChar8* path = nullptr;
-        FcChar8* matchedFamily = nullptr;
-        FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily);
-        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
-            file = reinterpret_cast<const char*>(path);
-            // fontconfig always answers with something; only a metric-compatible
-            // face will do, so the family must be the one asked for or its alias.
-            const std::string got = matchedFamily ? reinterpret_cast<const char*>(matchedFamily) : "";
-            const bool arialAlias = family == "Arial" && got == "Liberation Sans";
-            if (got != family && !arialAlias) file.clear();
-        }
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-    if (file.empty())
-        throw FontError("the font \"" + family +
-                        "\" was not found (on Debian it is provided by the package fonts-liberation2)");
-    return file;
-}
-
 _TTF_Font* TextRenderer::Font(const std::string& family, int size) {
     const auto key = std::make_pair(family, size);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
     auto fileIt = files_.find(family);
-    if (fileIt == files_.end()) fileIt = files_.emplace(family, ResolveFamily(family)).first;
+    if (fileIt == files_.end()) fileIt = files_.emplace(family, finder_(family)).first;
     TTF_Font* font = TTF_OpenFontDPI(fileIt->second.c_str(), size, 96, 96);
     if (!font) throw FontError("cannot open the font " + fileIt->second + ": " + TTF_GetError());
     fonts_.emplace(key, font);

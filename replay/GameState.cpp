@@ -1,13 +1,14 @@
 #include "replay/GameState.h"
 
-#include <bit>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <climits>
 #include <string_view>
 #include <cstdint>
 
 #include "app/StateFields.h"
+#include "replay/DoubleText.h"
 #include "replay/InputStream.h"
 #include "replay/ReplayFile.h"
 
@@ -33,9 +34,7 @@ std::string Text(const FieldValue& v) {
             } else if constexpr (std::is_same_v<T, bool>) {
                 return x ? "true" : "false";
             } else if constexpr (std::is_same_v<T, double>) {
-                char buf[40];
-                const auto r = std::to_chars(buf, buf + sizeof buf, x);  // shortest text that reads back exactly
-                return std::string(buf, r.ptr);
+                return ShortestText(x);
             } else {
                 return std::to_string(x);
             }
@@ -59,7 +58,11 @@ public:
         Bytes(s.data(), s.size());
     }
     void U64(uint64_t v) { Bytes(&v, sizeof v); }
-    void F64(double v) { U64(std::bit_cast<uint64_t>(v)); }
+    void F64(double v) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        U64(bits);
+    }
     uint64_t Value() const { return h_; }
 
 private:

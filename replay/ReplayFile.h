@@ -18,7 +18,7 @@ inline constexpr char kMagic[8] = {'K', 'P', 'R', 'E', 'P', 'L', 'A', 'Y'};
 inline constexpr uint16_t kFormatVersion = 2;
 // Bumped with every change to the game's rules or to what the start state
 // holds: replays of other rules are refused by name, never replayed wrongly.
-inline constexpr uint32_t kRulesVersion = 2;
+inline constexpr uint32_t kRulesVersion = 3;
 // A state hash every this many ticks.
 inline constexpr uint32_t kCheckpointTicks = 500;
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "replay/Playable.h"
 #include "replay/ReplayFile.h"
 
 namespace kp::replay {
 
 struct Verdict {
-    // Why a replay was not accepted, in a word the service stores.
-    enum class Refusal { None, Damaged, Version, Data, Altered, Desync, Score, Limits, Start, Time, Header, Unfinished, Challenge };
+    using Refusal = replay::Refusal;
 
     bool readable = false;  // the file could be read and its game begun
     bool match = false;     // the re-run ended exactly as recorded
@@ -44,14 +44,6 @@ struct VerifyOptions {
     int refreshRate = 0;              // with draw: only those a display of this rate shows (0: all)
     bool requireEnd = false;          // for a score: the game must end by its own rules
 };
-
-// The data the game loads and the replay depends on: pictures (collisions
-// are by their pixels) and sounds.
-uint64_t DataFingerprint(const std::string& dataDir);
-
-// Why a replay that reads well cannot be played here (another version or
-// rules, other data, changed by test commands), or Refusal::None.
-Verdict::Refusal Unplayable(const ReplayFile& file, const std::string& dataDir, std::string& why);
 
 Verdict Verify(std::string_view bytes, const VerifyOptions& options);
 Verdict VerifyFile(const std::string& path, const VerifyOptions& options);

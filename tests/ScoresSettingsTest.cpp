@@ -15,6 +15,7 @@
 #include <streambuf>
 
 #include "platform/Cp1252.h"
+#include "platform/FontconfigFonts.h"
 #include "platform/TextRenderer.h"
 #include "scores/Base32Text.h"
 #include "scores/SettingsFile.h"
@@ -520,7 +521,7 @@ TEST(ScoresSettings, ANameWithHighBytesIsDrawnAsItsCharactersAndWrittenBackUncha
     EXPECT_EQ(canvas.TextWidth("Arial", 19, "\xe9\xe9\xe9"), canvas.TextWidth("Arial", 19, "eee"));
     EXPECT_EQ(canvas.TextWidth("Arial", 19, "\xc9"), canvas.TextWidth("Arial", 19, "E"));
     EXPECT_EQ(canvas.TextWidth("Arial", 19, "\x80"), canvas.TextWidth("Arial", 19, "0"));
-    TextRenderer text;
+    TextRenderer text(FontconfigFont);
     EXPECT_NE(text.Render("Arial", 19, {0, 0, 0}, "\xe9").Pixels(), text.Render("Arial", 19, {0, 0, 0}, "e").Pixels());
 }
 

@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/FontconfigFonts.h"
 #include "platform/TextRenderer.h"
 #include "tests/ScreenTour.h"
 #include "tests/SimHarness.h"
@@ -53,7 +54,7 @@ uint64_t PictureHash(const std::string& png) {
 // What program texts look like depends on: the font file, SDL_ttf, FreeType.
 uint64_t TextStack() {
     Fnv f;
-    std::ifstream font(TextRenderer::ResolveFamily("Arial"), std::ios::binary);
+    std::ifstream font(FontconfigFont("Arial"), std::ios::binary);
     for (std::istreambuf_iterator<char> it(font), end; it != end; ++it) f.Add(static_cast<uint8_t>(*it));
     const SDL_version* ttf = TTF_Linked_Version();
     int major = 0, minor = 0, patch = 0;

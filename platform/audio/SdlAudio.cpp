@@ -1,5 +1,7 @@
 #include "platform/audio/SdlAudio.h"
 
+#include <cstring>
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -57,6 +59,8 @@ void SdlAudio::Callback(void* self, unsigned char* stream, int bytes) {
     std::lock_guard lock(audio->mutex_);
     audio->lastCallback_ = SDL_GetPerformanceCounter();
     audio->mixer_->Render(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 4);
+    // Muted, the mix still runs, so the music goes on where it would be.
+    if (audio->muted_) std::memset(stream, 0, static_cast<std::size_t>(bytes));
 }
 
 bool SdlAudio::LoadWaves(const std::string& path, std::string& error) {

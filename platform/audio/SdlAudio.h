@@ -2,6 +2,7 @@
 // Sound through an SDL2 audio device. A machine without sound (no device,
 // SDL_AUDIODRIVER=dummy, or a device that will not open) gives a silent
 // game: every call still works, nothing is heard.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,8 @@ public:
 
     // True when a device is open and the mixer is being heard.
     bool HasDevice() const { return device_ != 0; }
+    // Silences the device without stopping anything (a page's mute button).
+    void SetMuted(bool muted) { muted_ = muted; }
 
 private:
     static void Callback(void* self, unsigned char* stream, int bytes);
@@ -47,6 +50,7 @@ private:
     std::size_t bufferFrames_ = 0;
     std::uint64_t lastCallback_ = 0;  // performance counter when the device last pulled
     bool ownsSubsystem_ = false;
+    std::atomic<bool> muted_{false};
 };
 
 }  // namespace kp

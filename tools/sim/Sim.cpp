@@ -334,7 +334,10 @@ bool Sim::Execute(const std::string& rawLine) {
         }
         runner_->DispatchPending();
     } else if (cmd == "replay") {
-        PlayReplay(arg(1, "file"));
+        // An optional count of ticks stops the replay there, for a picture of that tick.
+        std::optional<uint32_t> ticks;
+        if (w.size() > 2) ticks = static_cast<uint32_t>(ToInt(arg(2, "ticks"), "tick count"));
+        PlayReplay(arg(1, "file"), ticks);
     } else if (cmd == "dump") {
         // Anything else that is no UTF-8 is replaced rather than ending the driver.
         out_ << Dump().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
@@ -348,7 +351,7 @@ bool Sim::Execute(const std::string& rawLine) {
     return true;
 }
 
-void Sim::PlayReplay(const std::string& path) {
+void Sim::PlayReplay(const std::string& path, std::optional<uint32_t> ticks) {
     replay::ReplayFile file;
     try {
         file = replay::Load(path);
@@ -361,7 +364,7 @@ void Sim::PlayReplay(const std::string& path) {
     {
         replay::Player player(*form_, *runner_, *layer_, file);
         if (player.Begin())
-            while (player.Step()) {
+            while ((!ticks || player.Ticks() < *ticks) && player.Step()) {
             }
         failure = player.Failure();
     }

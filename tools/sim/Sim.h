@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <memory>
 #include <stdexcept>
+#include <optional>
 #include <string>
 
 #include "app/MainForm.h"
@@ -42,7 +43,7 @@ public:
     HeadlessPlatform& Host() { return *platform_; }
     void EnsureStarted();
     // Plays a replay file into the game (the `replay` command).
-    void PlayReplay(const std::string& path);
+    void PlayReplay(const std::string& path, std::optional<uint32_t> ticks);
     // Where the last game's replay was kept, or empty.
     const std::string& LastReplay() const { return lastReplay_; }
 

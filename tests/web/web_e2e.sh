@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The browser build, served by a real kelpmoor-scores with --web: the golden
+# games are sent as scores with their replays, verified, and then watched on
+# their /watch/ID pages in headless Chromium, which must reach the
+# verifier's ends; pictures of the menu and of a game frame must be the
+# sim's pictures of the same ticks; a damaged replay must show its message;
+# Lighthouse judges the page.
+#
+#   web_e2e.sh SERVER SIM DATA_DIR SITE_DIR NODE_DIR ARTEFACT_DIR
+#
+# Needs node, chromium, curl and ImageMagick (scripts/install-deps.sh and
+# scripts/web/install-test-tools.sh install them).
+set -euo pipefail
+server=$(realpath "$1")
+sim=$(realpath "$2")
+data=$(realpath "$3")
+site=$(realpath "$4")
+node_dir=$(realpath "$5")
+artefacts=$(realpath -m "$6")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../server/service.sh"
+source "$here/../ops/exchange.sh"
+
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+    [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    [[ -f $work/server.log ]] && { echo "--- server.log"; tail -n 20 "$work/server.log"; }
+    exit 1
+}
+fetch() { curl -sS --max-time 20 "$@"; }
+[[ -f $site/kelpmoor-raid.wasm ]] || fail "no browser build in $site (make web)"
+[[ -d $node_dir/node_modules/puppeteer-core ]] || fail "puppeteer-core is not installed in $node_dir"
+mkdir -p "$artefacts"
+
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$server" --listen 127.0.0.1:0 --db "sqlite:$work/scores.db" \
+    --verify-memory-mb 0 --web "$site" >"$work/server.log" 2>&1 &
+server_pid=$!
+wait_for_port "$work/server.log" "$server_pid"
+base="http://127.0.0.1:$port"
+
+# Each golden game as a score with its replay, as the game sends them.
+verdict() { "$sim" --data "$data" --verify "$1"; }
+games=()
+id=0
+for name in full-game controller exit-question; do
+    replay=$here/../replays/$name.kpreplay
+    v=$(verdict "$replay")
+    score=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["score"])' "$v")
+    score_exchange "$base" "WEB$id" "$score"
+    status=$(fetch -o /dev/null -w '%{http_code}' -H 'Content-Type: application/x-kelpmoor-replay' \
+        --data-binary "@$replay" "$base/api/replays?p=$exchange_token")
+    [[ $status == 202 ]] || fail "the upload of $name was answered $status"
+    id=$((id + 1))
+    for _ in $(seq 600); do
+        grep -q " verify replay $id " "$work/server.log" && break
+        sleep 0.1
+    done
+    grep -q " verify replay $id verified" "$work/server.log" || fail "$name was not verified"
+    games+=("$(python3 -c 'import json,sys; v=json.loads(sys.argv[1]); print(json.dumps({"id": int(sys.argv[2]), "name": sys.argv[3], "hash": v["hash"], "ticks": v["ticks"], "score": v["score"], "level": v["level"]}))' "$v" "$id" "$name")")
+done
+fetch "$base/scores?all=1" | grep -q 'href="/watch/1"' || fail "the table has no Watch link for the verified game"
+
+# The menu and a game frame of the full game, as the sim draws the same ticks.
+pictures='[{"ticks": 5, "file": "menu.png"}, {"ticks": 900, "file": "game.png"}]'
+# A replay cut short: the game's own reader refuses it, in its own words.
+head -c 200 "$here/../replays/controller.kpreplay" >"$work/damaged.kpreplay"
+reason=$("$sim" --data "$data" --verify "$work/damaged.kpreplay" 2>&1 >/dev/null | sed -n 's/^kelpmoor-sim: [^:]*: //p' | head -n1)
+[[ -n $reason ]] || fail "the sim gives no reason for the damaged replay"
+python3 - "$work/cases.json" "$pictures" "$work/damaged.kpreplay" "$reason" "${games[@]}" <<'PY'
+import json, sys
+out, pictures, damaged, reason, *games = sys.argv[1:]
+games = [json.loads(g) for g in games]
+games[0]["pictures"] = json.loads(pictures)
+json.dump({"games": games, "damaged": {"id": games[1]["id"], "reason": reason, "bytes": damaged}}, open(out, "w"))
+PY
+NODE_PATH=$node_dir/node_modules node "$here/watch.mjs" "$base" "$work/cases.json" "$artefacts" ||
+    fail "the watch page"
+
+# The same ticks drawn by the sim. The watch page writes "REPLAY" at the
+# bottom left; elsewhere every pixel must be the same, and the picture as
+# the page scales it must match the sim's scaled alike, within the blur.
+mkdir -p "$work/sim"
+for ticks_file in "5 menu" "900 game"; do
+    read -r ticks file <<<"$ticks_file"
+    (cd "$work/sim" && printf 'replay %s %s\nshot %s\n' "$here/../replays/full-game.kpreplay" "$ticks" \
+        "$artefacts/sim-$file.png" | "$sim" --data "$data" >/dev/null) || fail "the sim's picture of tick $ticks"
+    mask=(-fill black -draw "rectangle 0,560 160,599")
+    convert "$artefacts/sim-$file.png" -alpha off "${mask[@]}" "$work/a.png"
+    convert "$artefacts/$file.png" -alpha off "${mask[@]}" "$work/b.png"
+    differing=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true)
+    [[ $differing == 0 ]] || fail "the page's $file picture differs from the sim's in $differing pixels"
+    size=$(identify -format '%wx%h' "$artefacts/scaled-$file.png")
+    convert "$artefacts/sim-$file.png" -alpha off -resize "$size!" "$work/sa.png"
+    rmse=$(compare -metric RMSE "$work/sa.png" "$artefacts/scaled-$file.png" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p')
+    awk -v e="$rmse" 'BEGIN { exit !(e < 0.06) }' || fail "the page's scaled $file picture is off by RMSE $rmse"
+    echo "ok   $file picture: same pixels as the sim's; scaled RMSE $rmse"
+done
+# What the service sends for a watch page, judged by Lighthouse.
+NODE_PATH=$node_dir/node_modules node "$here/lighthouse.mjs" "$base/watch/1" "$artefacts/lighthouse.json" ||
+    fail "Lighthouse on /watch/1"
+echo "web e2e: all checks passed"
