@@ -76,6 +76,10 @@ EMSCRIPTEN_KEEPALIVE void kp_watch_restart() {
 EMSCRIPTEN_KEEPALIVE void kp_watch_hold_at(int ticks) {
     if (gWatch && ticks > 0) gWatch->HoldAt(static_cast<uint32_t>(ticks));
 }
+// The visitor's first click or key: the page may make sound from now on.
+EMSCRIPTEN_KEEPALIVE void kp_start_sound() {
+    if (gAudio) gAudio->OpenDevice();
+}
 EMSCRIPTEN_KEEPALIVE void kp_set_muted(int on) {
     if (gAudio) gAudio->SetMuted(on != 0);
 }
@@ -109,7 +113,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        auto audio = std::make_unique<kp::SdlAudio>();
+        auto audio = std::make_unique<kp::SdlAudio>(kp::SdlAudio::Start::OnRequest);
         gAudio = audio.get();
         gPlatform = std::make_unique<kp::BrowserPlatform>(std::move(audio));
         std::string message;
@@ -123,6 +127,8 @@ int main(int argc, char** argv) {
         options.endCardMs = 0;  // the card stays, with the page's link back to the table
         options.anyInputLeavesCard = false;
         gWatch = std::make_unique<kp::replay::ReplayWatch>(*gPlatform, kDataDir, std::move(*file), argv[2], options);
+        // The first picture waits for the visitor's Play, which may also start the sound.
+        gWatch->HoldAt(1);
         gPlatform->PresentFrame();
     } catch (const std::exception& e) {
         if (gPlatform) gPlatform->ShowMessage(e.what());

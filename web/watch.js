@@ -40,6 +40,15 @@
     canvas.style.height = Math.floor(kSurfaceHeight * scale) + "px";
   }
 
+  // The game shows its first picture and waits for the visitor: a click
+  // is what lets a page make sound, and a still page loads quietly.
+  const play = document.createElement("button");
+  play.type = "button";
+  play.id = "play";
+  play.textContent = "Play";
+  play.hidden = true;
+  stage.appendChild(play);
+
   enable(false);
   fit();
   window.addEventListener("resize", fit);
@@ -72,7 +81,8 @@
     if (!state) return;
     pressed(controls.pause, state.paused);
     pressed(controls.fast, state.fast);
-    if (state.phase === "playing") say(state.paused ? "Paused" : state.fast ? "Playing eight times as fast" : "Playing");
+    if (state.phase === "playing" && play.hidden)
+      say(state.paused || state.held ? "Paused" : state.fast ? "Playing eight times as fast" : "Playing");
   }
 
   function phase(name) {
@@ -89,6 +99,13 @@
     }
   }
 
+  play.addEventListener("click", function () {
+    play.hidden = true;
+    startSound();
+    call("kp_watch_hold_at", [0x40000000]);
+    canvas.focus();
+    refresh();
+  });
   controls.pause.addEventListener("click", function () {
     call("kp_watch_pause", [controls.pause.getAttribute("aria-pressed") === "true" ? 0 : 1]);
     refresh();
@@ -98,6 +115,7 @@
     refresh();
   });
   controls.restart.addEventListener("click", function () {
+    play.hidden = true;
     call("kp_watch_restart");
     refresh();
   });
@@ -112,6 +130,14 @@
     controls.pause.click();
   }, {passive: false});
 
+  // Browsers let a page make sound only from a visitor's gesture on.
+  function startSound() {
+    if (!running) return;
+    call("kp_start_sound");
+    for (const kind of ["pointerdown", "keydown", "touchend"]) document.removeEventListener(kind, startSound, true);
+  }
+  for (const kind of ["pointerdown", "keydown", "touchend"]) document.addEventListener(kind, startSound, true);
+
   function start(bytes) {
     window.Module = {
       canvas: canvas,
@@ -123,7 +149,8 @@
       onRuntimeInitialized: function () {
         running = true;
         enable(true);
-        say("Playing");
+        play.hidden = false;
+        say("Ready to play");
         window.setInterval(refresh, 250);
       },
       onAbort: function () { show("The game stopped unexpectedly. Reload the page to watch again."); },

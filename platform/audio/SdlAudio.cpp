@@ -17,8 +17,7 @@ constexpr int kWantedRate = 44100;
 constexpr Uint16 kBufferFrames = 512;
 }  // namespace
 
-SdlAudio::SdlAudio() {
-    int rate = kWantedRate;
+SdlAudio::SdlAudio(Start start) {
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             std::cerr << "sound: no audio (" << SDL_GetError() << "), the game stays silent\n";
@@ -26,26 +25,42 @@ SdlAudio::SdlAudio() {
             ownsSubsystem_ = true;
         }
     }
-    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) {
-        SDL_AudioSpec want{};
-        SDL_AudioSpec have{};
-        want.freq = kWantedRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 2;
-        want.samples = kBufferFrames;
-        want.callback = &SdlAudio::Callback;
-        want.userdata = this;
-        // Any rate the device prefers is fine (the mixer resamples); the
-        // sample format and channel count SDL converts for us.
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-        if (device_ == 0) {
-            std::cerr << "sound: cannot open an audio device (" << SDL_GetError() << "), the game stays silent\n";
-        } else {
-            rate = have.freq;
-            bufferFrames_ = have.samples;
-        }
+    if (start == Start::OnRequest) {
+        // The device comes later, at a rate it may not share: SDL converts
+        // from the mixer's.
+        mixer_ = std::make_unique<audio::Mixer>(kWantedRate);
+        return;
     }
+    const int rate = Open(SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     mixer_ = std::make_unique<audio::Mixer>(rate);
+    if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+}
+
+int SdlAudio::Open(int allowedChanges) {
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) return kWantedRate;
+    SDL_AudioSpec want{};
+    SDL_AudioSpec have{};
+    want.freq = kWantedRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = kBufferFrames;
+    want.callback = &SdlAudio::Callback;
+    want.userdata = this;
+    // Any rate the device prefers is fine where allowed (the mixer
+    // resamples); the sample format and channel count SDL converts for us.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, allowedChanges);
+    if (device == 0) {
+        std::cerr << "sound: cannot open an audio device (" << SDL_GetError() << "), the game stays silent\n";
+        return kWantedRate;
+    }
+    bufferFrames_ = have.samples;
+    device_ = device;
+    return have.freq;
+}
+
+void SdlAudio::OpenDevice() {
+    if (device_ != 0 || !mixer_) return;
+    Open(0);
     if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 

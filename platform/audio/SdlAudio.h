@@ -16,7 +16,11 @@ namespace kp {
 
 class SdlAudio : public Audio {
 public:
-    SdlAudio();
+    // A page may make sound only after the visitor's first click or key:
+    // there the device is opened on request (OpenDevice), and until then
+    // the game plays silently, every call still working.
+    enum class Start { Now, OnRequest };
+    explicit SdlAudio(Start start = Start::Now);
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
@@ -33,6 +37,7 @@ public:
     void SongFree(int handle) override;
     std::string LoadedSongPath() const override;
 
+    void OpenDevice();
     // True when a device is open and the mixer is being heard.
     bool HasDevice() const { return device_ != 0; }
     // Silences the device without stopping anything (a page's mute button).
@@ -40,6 +45,8 @@ public:
 
 private:
     static void Callback(void* self, unsigned char* stream, int bytes);
+    // Opens the device; returns the rate it runs at.
+    int Open(int allowedChanges);
 
     mutable std::mutex mutex_;  // guards mixer_ and song paths against the device thread
     std::unique_ptr<audio::Mixer> mixer_;

@@ -62,7 +62,11 @@ try {
       await page.evaluate(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))));
       await canvasPng(page, picture.file);
     }
-    if (game.pictures && game.pictures.length) await page.evaluate(() => window.kelpmoorHoldAt(1 << 30));
+    // The first picture waits for Play.
+    const first = await state(page);
+    check(`${label}: waits at its first picture`, first.held && first.ticks === (game.pictures && game.pictures.length ?
+          game.pictures[game.pictures.length - 1].ticks : 1), JSON.stringify({held: first.held, ticks: first.ticks}));
+    await page.click("#play");
     await page.click("#fast");
     await page.waitForFunction(() => {
       const s = window.kelpmoorState();

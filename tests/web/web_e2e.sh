@@ -38,6 +38,11 @@ fetch() { curl -sS --max-time 20 "$@"; }
 [[ -f $site/kelpmoor-raid.wasm ]] || fail "no browser build in $site (make web)"
 [[ -d $node_dir/node_modules/puppeteer-core ]] || fail "puppeteer-core is not installed in $node_dir"
 mkdir -p "$artefacts"
+# The browser scripts beside the npm packages they import (ES modules are
+# found from the script's own folder, not through NODE_PATH).
+mkdir "$work/node"
+cp "$here"/*.mjs "$work/node/"
+ln -s "$node_dir/node_modules" "$work/node/node_modules"
 
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$server" --listen 127.0.0.1:0 --db "sqlite:$work/scores.db" \
     --verify-memory-mb 0 --web "$site" >"$work/server.log" 2>&1 &
@@ -80,7 +85,7 @@ games = [json.loads(g) for g in games]
 games[0]["pictures"] = json.loads(pictures)
 json.dump({"games": games, "damaged": {"id": games[1]["id"], "reason": reason, "bytes": damaged}}, open(out, "w"))
 PY
-NODE_PATH=$node_dir/node_modules node "$here/watch.mjs" "$base" "$work/cases.json" "$artefacts" ||
+node "$work/node/watch.mjs" "$base" "$work/cases.json" "$artefacts" ||
     fail "the watch page"
 
 # The same ticks drawn by the sim. The watch page writes "REPLAY" at the
@@ -103,6 +108,6 @@ for ticks_file in "5 menu" "900 game"; do
     echo "ok   $file picture: same pixels as the sim's; scaled RMSE $rmse"
 done
 # What the service sends for a watch page, judged by Lighthouse.
-NODE_PATH=$node_dir/node_modules node "$here/lighthouse.mjs" "$base/watch/1" "$artefacts/lighthouse.json" ||
+node "$work/node/lighthouse.mjs" "$base/watch/1" "$artefacts/lighthouse.json" ||
     fail "Lighthouse on /watch/1"
 echo "web e2e: all checks passed"
