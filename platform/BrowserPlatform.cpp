@@ -30,6 +30,9 @@ EM_JS(void, kp_js_present, (const uint32_t* pixels, int width, int height), {
         out[i] = 0xff000000 | ((p & 0xff) << 16) | (p & 0xff00) | ((p >> 16) & 0xff);
     }
     Module.kpContext.putImageData(Module.kpImage, 0, 0);
+    // For measuring: when the first picture came, and how many have.
+    if (!Module.kpShown) Module.kpShown = performance.now();
+    Module.kpPresented = (Module.kpPresented || 0) + 1;
 });
 
 EM_JS(void, kp_js_message, (const char* text), {
