@@ -10,6 +10,7 @@
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/span_body.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
@@ -489,17 +490,21 @@ private:
         res_.set(bhttp::field::content_type, response.contentType);
         for (const auto& [name, value] : response.headers) res_.set(name, value);
         res_.keep_alive(keep);
-        if (head_) {
-            res_.content_length(response.body.size());
-        } else {
-            res_.body() = std::move(response.body);
-            res_.content_length(res_.body().size());
-        }
+        // The bytes stay here (or with the sharer) until they are written.
+        ownBody_ = std::move(response.body);
+        sharedBody_ = std::move(response.sharedBody);
+        const std::string& body = sharedBody_ ? *sharedBody_ : ownBody_;
+        // A 304 has no body, and a length there would be the cached one's.
+        if (response.status != 304) res_.content_length(body.size());
+        const size_t sent = head_ ? 0 : body.size();
+        if (sent > 0) res_.body() = {body.data(), sent};
         if (server_.answered) server_.answered(kind, response.status, seconds);
 
         phase_ = Phase::Writing;
-        deadline_ = Clock::now() + limits_.writeTimeout;
+        deadline_ = Clock::now() + limits_.writeTimeout +
+                    std::chrono::seconds(static_cast<int64_t>(sent / std::max<size_t>(limits_.minWriteRate, 1)));
         bhttp::async_write(socket_, res_, [self = shared_from_this(), keep](error_code ec, size_t) {
+            self->sharedBody_.reset();
             if (self->phase_ == Phase::Closed) return;
             if (ec) return self->Close();
             if (!keep || self->thread_.draining) return self->Linger();
@@ -559,7 +564,9 @@ private:
     const std::string capKey_;  // what the cap per address counts under
     beast::flat_buffer buffer_;
     std::optional<Parser> parser_;
-    bhttp::response<bhttp::string_body> res_;
+    bhttp::response<bhttp::span_body<const char>> res_;
+    std::string ownBody_;                           // what res_ sends, unless
+    std::shared_ptr<const std::string> sharedBody_;  // it is shared
     const Route* route_ = nullptr;
     bool admitted_ = false;
     std::string client_;  // the request's client, once known

@@ -9,7 +9,8 @@
 //    connection, a later one within headTimeout of its first byte, however
 //    slowly the bytes come; a kept-alive connection may idle idleTimeout;
 //    a body must be in within bodyTimeout; an answer out within
-//    writeTimeout; a route's work is answered 503 after its deadline;
+//    writeTimeout, a large one also at minWriteRate or faster; a route's
+//    work is answered 503 after its deadline;
 //  - a head is at most maxHeadBytes and maxHeadLines; a body (counted by
 //    Content-Length or decoded from chunks) at most its route's maxBody;
 //  - connections per listener and per client address are capped.
@@ -17,8 +18,9 @@
 // refused and the connection closed, so body bytes are never taken for a
 // request; transfer codings other than chunked, Content-Length beside
 // chunked, a missing Host and an unknown Expect are refused. Range is
-// ignored (answers are small and whole). Pipelined requests are answered
-// one by one, in order.
+// ignored (answers are whole; the few large ones, the browser build's
+// files, are held once in memory and shared). Pipelined requests are
+// answered one by one, in order.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -60,6 +62,9 @@ struct Request {
 struct Response {
     int status = 200;
     std::string body;
+    // Sent instead of body when set: a large file held in memory once,
+    // which every answer shares rather than copies.
+    std::shared_ptr<const std::string> sharedBody;
     std::string contentType = "text/plain; charset=utf-8";
     Headers headers;
     const char* kind = nullptr;  // for the log and metrics; the route's by default
@@ -128,6 +133,10 @@ struct Limits {
     Clock::duration idleTimeout = std::chrono::seconds(5);
     Clock::duration bodyTimeout = std::chrono::seconds(10);
     Clock::duration writeTimeout = std::chrono::seconds(5);
+    // Bytes a second a client must take a large answer at, beyond
+    // writeTimeout: the browser build's megabytes go to slow lines too,
+    // yet a client that stops reading still lets its connection go.
+    size_t minWriteRate = 32 * 1024;
 };
 
 // Connections ended by a deadline, by what they were doing.

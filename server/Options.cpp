@@ -128,6 +128,8 @@ std::string UsageText() {
            "  --test-game-speed S   for tests only: game time runs S times faster than the wall clock\n"
            "                        (default 1); never on a service that players use\n"
            "  --static DIR          the table page's pictures (default: where they are installed)\n"
+           "  --web DIR             the game's browser build, served under /web/; verified games can\n"
+           "                        then be watched in the browser at /watch/ID (default: none)\n"
            "  --help                this text\n";
 }
 
@@ -178,7 +180,7 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
                                                  "--secret-file",     "--rate-limit",   "--threads",
                                                  "--network-threads", "--max-connections", "--max-per-address",
                                                  "--admin-listen",    "--verifier",     "--data",
-                                                 "--static",          "--trusted-proxy"};
+                                                 "--static",          "--trusted-proxy", "--web"};
         bool known = false;
         for (const char* k : kWithValue) known = known || name == k;
         const Whole* whole = nullptr;
@@ -203,12 +205,15 @@ std::optional<ServerOptions> ParseOptions(const std::vector<std::string>& args, 
                         std::to_string(whole->high);
                 return std::nullopt;
             }
-        } else if (name == "--verifier" || name == "--data" || name == "--static") {
+        } else if (name == "--verifier" || name == "--data" || name == "--static" || name == "--web") {
             if (v.empty()) {
                 error = name + " needs a path";
                 return std::nullopt;
             }
-            (name == "--verifier" ? options.verifierCommand : name == "--data" ? options.dataDir : options.staticDir) = v;
+            (name == "--verifier" ? options.verifierCommand
+             : name == "--data"   ? options.dataDir
+             : name == "--static" ? options.staticDir
+                                  : options.webDir) = v;
         } else if (name == "--listen") {
             if (!ParseListen(v, options.host, options.port)) {
                 error = "--listen wants HOST:PORT, such as 127.0.0.1:8080";

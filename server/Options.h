@@ -46,6 +46,7 @@ struct ServerOptions {
     // clock, so games a test computes at once pass as played.
     int testGameSpeed = 1;
     std::string staticDir;       // the page's pictures; empty: where they are installed or built
+    std::string webDir;          // the game's browser build, for /web/ and /watch/; empty: neither
     bool help = false;
 };
 

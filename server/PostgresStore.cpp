@@ -258,6 +258,17 @@ public:
         });
     }
 
+    std::optional<ScoreRow> ReplayRow(int64_t replayId) override {
+        return Read([&](pqxx::read_transaction& r) -> std::optional<ScoreRow> {
+            const pqxx::result found = Query(r, [&](SqlParams& p) { return ReplayRowSql(replayId, p); });
+            if (found.empty()) return std::nullopt;
+            ScoreRow row = RowFrom(found[0]);
+            row.rank =
+                Query(r, [&](SqlParams& p) { return AheadCountSql(row, TableShowing(row), p); })[0][0].as<int64_t>() + 1;
+            return row;
+        });
+    }
+
     QueueDepth Queue() override {
         return Read([&](pqxx::read_transaction& r) {
             QueueDepth depth;

@@ -118,13 +118,19 @@ void ScoreService::Impl::UploadTooLarge(std::string_view query) {
     });
 }
 
+std::optional<int64_t> ScoreService::Impl::ReplayIdIn(std::string_view path, std::string_view prefix) {
+    if (path.substr(0, prefix.size()) != prefix) return std::nullopt;
+    const std::string_view id = path.substr(prefix.size());
+    if (id.empty() || id.size() > 15 || id.front() == '0' || id.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    return std::stoll(std::string(id));
+}
+
 void ScoreService::Impl::ServeReplay(http::Request& req, http::Reply reply) {
     constexpr const char* kind = "replay";
-    const std::string_view id = req.path.substr(std::string_view("/replays/").size());
-    if (!req.query.empty() || id.empty() || id.size() > 15 || id.front() == '0' ||
-        id.find_first_not_of("0123456789") != std::string_view::npos)
-        return reply(Text(404, "Not found\n", kind));
-    OffLoop(std::move(reply), kind, [this, replayId = std::stoll(std::string(id))] {
+    const std::optional<int64_t> id = ReplayIdIn(req.path, "/replays/");
+    if (!req.query.empty() || !id) return reply(Text(404, "Not found\n", kind));
+    OffLoop(std::move(reply), kind, [this, replayId = *id] {
         const std::optional<ServedReplay> found = store.Replay(replayId);
         if (!found) return Text(404, "Not found\n");
         http::Response res = Text(200, found->body);

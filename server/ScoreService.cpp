@@ -107,7 +107,7 @@ ScoreService::Impl::Impl(ServiceConfig c, ScoreStore& s, Log& l)
       metrics(KindsOf(publicRoutes, adminRoutes)),
       server(config.networkThreads > 0 ? config.networkThreads : DefaultNetworkThreads(), DefaultHeaders(),
              [this](const char* kind, int status, double seconds) { Answered(kind, status, seconds); }),
-      tableReads(s, work, [this] { return config.clock(); }, kMaxTableWaiters),
+      tableReads(s, work, [this] { return config.clock(); }, kMaxTableWaiters, !config.webDir.empty()),
       work(config.threads, kMaxQueuedReads),
       writer(s) {
     if (!config.clockMs)
@@ -118,6 +118,14 @@ ScoreService::Impl::Impl(ServiceConfig c, ScoreStore& s, Log& l)
         std::string error;
         statics = StaticFiles::Load(config.staticDir, error);
         if (!error.empty()) log.Line("warning: the table page goes without its pictures: " + error);
+    }
+    if (!config.webDir.empty()) {
+        web = WebFiles::Load(config.webDir);
+        log.Line("the browser build: " + std::to_string(web->Count()) + " files from " + config.webDir +
+                 " under /web/, and watch pages under /watch/");
+        for (const std::string name : {"watch.js", "watch.css"})
+            if (!web->Find("/web/" + name))
+                log.Line("warning: the browser build has no " + name + ": its watch pages cannot play");
     }
     if (config.verifier.count > 0) {
         if (!config.verifier.clock) config.verifier.clock = config.clock;
@@ -177,6 +185,9 @@ std::vector<http::Route> ScoreService::Impl::PublicRoutes() {
     add("/scores", "page", &Impl::ScoresPage);
     add("/static/", "static", &Impl::Static);
     add("/replays/", "replay", &Impl::ServeReplay);
+    // Answered 404 without the browser build, yet counted as theirs.
+    add("/web/", "web", &Impl::ServeWeb);
+    add("/watch/", "watch", &Impl::Watch);
     if (config.takesReplays) {
         // Challenges and end reports count only for replays: a service that
         // takes none answers neither, and its games go unchallenged.

@@ -2,7 +2,9 @@
 // The HTTP side of the high-score service: /cgi/version.pl answers the
 // game's three queries, /api/scores the table as JSON, /api/challenge and
 // /api/game-end the game's challenge and end report, /api/replays takes its
-// replay; everything else 404. A second listener, for operators only,
+// replay; /scores is the table page, /replays/ID a verified game's replay,
+// and with the browser build /watch/ID plays it from the build's files
+// under /web/; everything else 404. A second listener, for operators only,
 // answers /healthz and /metrics.
 #include <chrono>
 #include <cstddef>
@@ -59,6 +61,10 @@ struct ServiceConfig {
     VerifierConfig verifier = NoVerifiers();
     // The table page's pictures; empty: a page without them.
     std::string staticDir;
+    // The game's browser build, served under /web/, which the watch pages
+    // play verified games with; empty: neither. A folder that cannot be
+    // read stops the service from starting (the constructor throws).
+    std::string webDir;
 };
 
 // An upload follows its submission; its token may be this much older.

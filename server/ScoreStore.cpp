@@ -62,6 +62,19 @@ std::string AheadCountSql(const ScoreRow& row, const TableFilter& filter, SqlPar
            " AND (created < " + c + " OR (created = " + c + " AND id < " + i + "))))";
 }
 
+std::string ReplayRowSql(int64_t replayId, SqlParams& params) {
+    const std::string id = params.Add(replayId);
+    return std::string("SELECT ") + kRowColumns + " FROM scores WHERE verification = 1 AND replay_id = " + id +
+           " AND EXISTS (SELECT 1 FROM replays r WHERE r.id = " + id + " AND r.score_id = scores.id AND r.state = " +
+           std::to_string(static_cast<int>(JobState::Verified)) + ")";
+}
+
+TableFilter TableShowing(const ScoreRow& row) {
+    TableFilter filter;
+    filter.includeUnverified = !row.bound;
+    return filter;
+}
+
 std::string SqliteParams(const std::string& sql) {
     std::string out = sql;
     for (size_t i = 0; i < out.size(); ++i)

@@ -189,6 +189,10 @@ public:
     // A verified replay of a row the table shows, or nullopt (unknown,
     // waiting, refused, or its row hidden since).
     virtual std::optional<ServedReplay> Replay(int64_t replayId) = 0;
+    // The row that replay proves, ranked in the table that shows it (the
+    // default one when bound, else the one of all rows); nullopt whenever
+    // Replay is.
+    virtual std::optional<ScoreRow> ReplayRow(int64_t replayId) = 0;
     virtual QueueDepth Queue() = 0;
 
     // Keeps the first end report of its challenge; false (nothing stored)

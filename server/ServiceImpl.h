@@ -7,6 +7,8 @@
 //   ChallengeRoutes.cpp the game's challenge and its end report
 //   ReplayRoutes.cpp    replay uploads and verified replays
 //   TableRoutes.cpp     the table page, the JSON table and the page's pictures
+//   WebRoutes.cpp       the browser build and the pages that play verified
+//                       games with it
 //   TableReads.cpp      reading the table, many requests to one read
 //   ServiceMetrics.cpp  /healthz and /metrics
 //   Maintenance.cpp     what is cleared up now and then
@@ -32,6 +34,7 @@
 #include "server/StaticFiles.h"
 #include "server/TableReads.h"
 #include "server/Token.h"
+#include "server/WebFiles.h"
 #include "server/WorkQueue.h"
 
 namespace kp::scores {
@@ -84,6 +87,7 @@ struct ScoreService::Impl {
     BatchWriter writer;
     std::unique_ptr<VerifierPool> verifiers;
     StaticFiles statics;
+    std::optional<WebFiles> web;  // with --web only
 
     std::mutex maintenanceMutex;
     std::condition_variable maintenanceWake;
@@ -130,6 +134,9 @@ struct ScoreService::Impl {
     void Upload(http::Request& req, http::Reply reply);
     void UploadTooLarge(std::string_view query);
     void ServeReplay(http::Request& req, http::Reply reply);
+    // The replay id a path names after `prefix` ("/replays/"), as the
+    // table's links write it; nullopt for anything else.
+    static std::optional<int64_t> ReplayIdIn(std::string_view path, std::string_view prefix);
 
     // TableRoutes.cpp
     void Page(const TableQuery& query, http::Reply reply, const char* kind);
@@ -138,6 +145,10 @@ struct ScoreService::Impl {
     void Static(http::Request& req, http::Reply reply);
     void ReadTable(const TableQuery& query, http::Reply reply, const char* kind,
                    std::function<http::Response(TableReads::Snapshot&)> answer);
+
+    // WebRoutes.cpp
+    void ServeWeb(http::Request& req, http::Reply reply);
+    void Watch(http::Request& req, http::Reply reply);
 
     // ServiceMetrics.cpp
     void Health(http::Reply reply);

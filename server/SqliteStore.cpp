@@ -365,6 +365,16 @@ public:
         });
     }
 
+    std::optional<ScoreRow> ReplayRow(int64_t replayId) override {
+        return Read([&](sqlite3* db) -> std::optional<ScoreRow> {
+            auto found = Rows(db, [&](SqlParams& p) { return ReplayRowSql(replayId, p); });
+            if (found.empty()) return std::nullopt;
+            ScoreRow row = found.front();
+            row.rank = Number(db, [&](SqlParams& p) { return AheadCountSql(row, TableShowing(row), p); }) + 1;
+            return row;
+        });
+    }
+
     QueueDepth Queue() override {
         return Read([&](sqlite3* db) {
             Statement query(db, "SELECT state, count(*) FROM replays WHERE state IN (0, 1) GROUP BY state");

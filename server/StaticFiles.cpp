@@ -1,9 +1,13 @@
 #include "server/StaticFiles.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #ifndef KP_STATIC_FROM_BIN
@@ -26,8 +30,9 @@ std::string ContentType(std::string_view name) {
     return "application/octet-stream";
 }
 
-// A strong validator: the first half of the body's SHA-256.
-std::string Etag(const std::string& body) {
+}  // namespace
+
+std::string ContentEtag(std::string_view body) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (EVP_Digest(body.data(), body.size(), digest, &size, EVP_sha256(), nullptr) != 1) size = 0;
@@ -40,37 +45,45 @@ std::string Etag(const std::string& body) {
     return tag + "\"";
 }
 
-bool ReadSmallFile(const fs::path& path, std::string& body, std::string& error) {
-    std::error_code ec;
-    // A link could lead anywhere; only plain files count.
-    const fs::file_status status = fs::symlink_status(path, ec);
-    if (ec || !fs::is_regular_file(status)) {
-        error = path.string() + " is missing or not a plain file";
+bool ReadPlainFile(const std::string& path, size_t maxSize, std::string& body, std::string& error) {
+    // Checked on the open file, so a link swapped in meanwhile is refused
+    // rather than followed.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        error = path + " is missing or not a plain file";
         return false;
     }
-    const auto size = fs::file_size(path, ec);
-    if (ec || size > kMaxStaticFileSize) {
-        error = path.string() + (ec ? ": " + ec.message() : " is larger than " + std::to_string(kMaxStaticFileSize) + " bytes");
+    if (static_cast<uint64_t>(st.st_size) > maxSize) {
+        ::close(fd);
+        error = path + " is larger than " + std::to_string(maxSize) + " bytes";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    body.assign(static_cast<size_t>(size), '\0');
-    if (!in.read(body.data(), static_cast<std::streamsize>(size)) || in.peek() != std::ifstream::traits_type::eof()) {
-        error = "cannot read " + path.string() + " whole";
+    // One byte more than it claims, to see it did not grow meanwhile.
+    body.assign(static_cast<size_t>(st.st_size) + 1, '\0');
+    size_t got = 0;
+    for (ssize_t n; got < body.size() && (n = ::read(fd, body.data() + got, body.size() - got)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (got != static_cast<size_t>(st.st_size)) {
+        error = "cannot read " + path + " whole";
         return false;
     }
+    body.resize(got);
     return true;
 }
-
-}  // namespace
 
 StaticFiles StaticFiles::Load(const std::string& dir, std::string& error) {
     StaticFiles files;
     for (std::string_view name : kStaticNames) {
         StaticFile file;
-        if (!ReadSmallFile(fs::path(dir) / name, file.body, error)) return StaticFiles{};
+        if (!ReadPlainFile((fs::path(dir) / name).string(), kMaxStaticFileSize, file.body, error)) return StaticFiles{};
         file.contentType = ContentType(name);
-        file.etag = Etag(file.body);
+        file.etag = ContentEtag(file.body);
         files.files_.emplace(std::string(name), std::move(file));
     }
     return files;

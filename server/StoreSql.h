@@ -36,6 +36,11 @@ std::string TableCountSql(const TableFilter& filter, SqlParams& params);
 std::string BestOfSql(const std::string& name, const TableFilter& filter, SqlParams& params);
 // How many rows come ahead of `row` in the filtered table.
 std::string AheadCountSql(const ScoreRow& row, const TableFilter& filter, SqlParams& params);
+// The verified row a stored replay proves, if any.
+std::string ReplayRowSql(int64_t replayId, SqlParams& params);
+// The table a verified row is ranked in: the default one when it is bound,
+// else the one of all rows.
+TableFilter TableShowing(const ScoreRow& row);
 
 // "$3" -> "?3", for SQLite.
 std::string SqliteParams(const std::string& sql);

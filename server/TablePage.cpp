@@ -34,6 +34,8 @@ std::string UtcDate(int64_t unixSeconds) {
 
 std::string ReplayPath(int64_t replayId) { return "/replays/" + std::to_string(replayId); }
 
+std::string WatchPath(int64_t replayId) { return "/watch/" + std::to_string(replayId); }
+
 namespace {
 
 constexpr std::string_view kTitle = "Kelpmoor Raid - High Scores";
@@ -210,7 +212,7 @@ std::string PlayerSentence(const TableView& view) {
     html += '.';
     if (row.rank > 0) {
         const int64_t page = (row.rank - 1) / kTableRows + 1;
-        if (page != q.page && page <= 100000) {
+        if (page != q.page && page <= kMaxTablePage) {
             TableQuery to = q;
             to.page = static_cast<int>(page);
             html += " <a href=\"" + Href(to) + "\">Go to page " + std::to_string(page) + "</a>";
@@ -255,13 +257,20 @@ std::string EmptySentence(const TableView& view, int64_t pages) {
     return html + "</p>\n";
 }
 
+// What a link to a row of the page ends in, after its "#".
+std::string RowAnchor(const ScoreRow& row) { return "score-" + std::to_string(row.id); }
+
 std::string Rows(const TableView& view) {
     const TableQuery& q = view.query;
     std::string html;
     for (size_t i = 0; i < view.rows.size(); ++i) {
         const ScoreRow& row = view.rows[i];
         const std::string name = HtmlEscape(row.name);
-        html += !q.name.empty() && row.name == q.name ? "<tr class=\"you\">" : "<tr>";
+        html += "<tr";
+        if (!q.name.empty() && row.name == q.name) html += " class=\"you\"";
+        // A watch page links back to its row here.
+        if (row.id > 0) html += " id=\"" + RowAnchor(row) + "\"";
+        html += '>';
         html += "<td class=\"rank\">" + std::to_string(RankOf(row, q, i)) + "</td><td class=\"name\">" + name +
                 "</td><td class=\"score\">" + std::to_string(row.score) + "</td><td class=\"country\">" +
                 HtmlEscape(row.country) + "</td>";
@@ -275,6 +284,9 @@ std::string Rows(const TableView& view) {
         if (Verified(row)) {
             html += "<a href=\"" + HtmlEscape(ReplayPath(row.replayId)) + "\">Replay<span class=\"vh\"> of " + name +
                     "&#39;s game, " + std::to_string(row.score) + " points</span></a>";
+            if (view.watch)
+                html += " <a href=\"" + HtmlEscape(WatchPath(row.replayId)) + "\">Watch<span class=\"vh\"> of " + name +
+                        "&#39;s " + std::to_string(row.score) + " points</span></a>";
             // Re-run, but not shown to be a game started here when it says:
             // the replay might be another's, or its game slowed down.
             if (!row.bound) html += " <span class=\"unbound\">verified, not bound</span>";
@@ -349,6 +361,7 @@ constexpr std::string_view kStyle =
     "th{background:#2F4B5C;color:#FFFFFF;font-size:.9rem}\n"
     "tbody tr:nth-child(even){background:#E8F4EE}\n"
     "tbody tr.you{background:#FFF6C0;box-shadow:inset 6px 0 #B8861A}\n"
+    "tbody tr:target{background:#FFF6C0;outline:3px solid #B8861A;outline-offset:-3px}\n"
     ".rank,.score,.level,.length{text-align:right}\n"
     "td.name{font-weight:bold}\n"
     ".unverified,.unbound{font-style:italic;font-size:.9rem;padding:0 .3rem;border:1px dashed #4E6E80;"
@@ -362,28 +375,59 @@ constexpr std::string_view kStyle =
     "table{font-size:.9rem}th,td{padding:.4rem .3rem}.find input{width:6rem}"
     "td.country{white-space:normal;overflow-wrap:anywhere}.unverified,.unbound{font-size:.8rem}}\n";
 
-}  // namespace
-
-std::string TablePageHtml(const TableView& view) {
-    const TableQuery& q = view.query;
-    const int64_t pages = PageCount(view.total, q.limit);
+// Everything before <main>: the head with its style, and the header
+// picture. The title is HTML already; no description when empty.
+std::string PageStart(std::string_view title, std::string_view description) {
     std::string html =
         "<!DOCTYPE html>\n"
         "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-        "<title>" +
-        std::string(kTitle) +
-        "</title>\n"
-        "<meta name=\"description\" content=\"The best scores of Kelpmoor Raid, the underwater shooter, each checked "
-        "by replaying the game.\">\n"
+        "<title>";
+    html += title;
+    html += "</title>\n";
+    if (!description.empty()) {
+        html += "<meta name=\"description\" content=\"";
+        html += description;
+        html += "\">\n";
+    }
+    html +=
         "<link rel=\"icon\" type=\"image/png\" href=\"/static/favicon.png\">\n"
         "<style>\n" +
         std::string(kStyle) +
         "</style>\n</head>\n<body>\n"
         "<header><img src=\"/static/header.png\" srcset=\"/static/header.png 1x, /static/header@2x.png 2x\" "
-        "width=\"960\" height=\"200\" alt=\"\"></header>\n"
-        "<main>\n<h1>" +
-        std::string(kTitle) + "</h1>\n";
+        "width=\"960\" height=\"200\" alt=\"\"></header>\n";
+    return html;
+}
+
+}  // namespace
+
+std::string TableHrefOf(const ScoreRow& row) {
+    TableQuery to;
+    to.all = !row.bound;
+    const int64_t page = row.rank > 0 ? (row.rank - 1) / kTableRows + 1 : 1;
+    // Past the last page a link can name: the table's start, however far
+    // down the row is.
+    if (page > kMaxTablePage) return Href(to);
+    to.page = static_cast<int>(page);
+    return Href(to) + "#" + RowAnchor(row);
+}
+
+std::string TableLookPage(std::string_view title, std::string_view mainHtml) {
+    std::string html = PageStart(title, "");
+    html += "<main>\n";
+    html += mainHtml;
+    html += "</main>\n</body>\n</html>\n";
+    return html;
+}
+
+std::string TablePageHtml(const TableView& view) {
+    const TableQuery& q = view.query;
+    const int64_t pages = PageCount(view.total, q.limit);
+    std::string html = PageStart(kTitle,
+                                 "The best scores of Kelpmoor Raid, the underwater shooter, each checked by "
+                                 "replaying the game.") +
+                       "<main>\n<h1>" + std::string(kTitle) + "</h1>\n";
     html += PeriodLinks(q);
     html += FindForm(q);
     html += VerifiedSwitch(q);
@@ -406,14 +450,17 @@ std::string TablePageHtml(const TableView& view) {
     html +=
         "</main>\n<footer><p>Dates are in UTC; today and this month begin at midnight UTC. A verified score "
         "was replayed by the service from the game&#39;s own recording, and its replay can be watched in the "
-        "game. A bound score&#39;s game also began with a challenge from this service and ended when it "
+        "game";
+    if (view.watch) html += " or here in the browser";
+    html +=
+        ". A bound score&#39;s game also began with a challenge from this service and ended when it "
         "told the service so, in the time it took to play.</p></footer>\n</body>\n</html>\n";
     return html;
 }
 
 namespace {
 
-nlohmann::json RowJson(const ScoreRow& row, int64_t rank) {
+nlohmann::json RowJson(const ScoreRow& row, int64_t rank, bool watch) {
     nlohmann::json out = {{"rank", rank},
                           {"name", row.name},
                           {"score", row.score},
@@ -426,6 +473,7 @@ nlohmann::json RowJson(const ScoreRow& row, int64_t rank) {
         out["level"] = row.level;
         out["ticks"] = row.ticks;
         out["replay"] = ReplayPath(row.replayId);
+        if (watch) out["watch"] = WatchPath(row.replayId);
     }
     return out;
 }
@@ -445,10 +493,10 @@ TableView PlainView(const std::vector<ScoreRow>& rows) {
 std::string TableJson(const TableView& view) {
     nlohmann::json scores = nlohmann::json::array();
     for (size_t i = 0; i < view.rows.size(); ++i)
-        scores.push_back(RowJson(view.rows[i], RankOf(view.rows[i], view.query, i)));
+        scores.push_back(RowJson(view.rows[i], RankOf(view.rows[i], view.query, i), view.watch));
     nlohmann::json out = {{"scores", scores}, {"total", view.total}, {"page", view.query.page}};
     if (!view.query.name.empty())
-        out["player"] = view.player ? RowJson(*view.player, view.player->rank) : nlohmann::json(nullptr);
+        out["player"] = view.player ? RowJson(*view.player, view.player->rank, view.watch) : nlohmann::json(nullptr);
     // Stored texts are checked on the way in; should anything else get
     // there, replacement characters beat an exception.
     return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";

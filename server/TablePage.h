@@ -11,6 +11,8 @@
 namespace kp::scores {
 
 inline constexpr int kTableRows = 100;
+// The last page a query may ask for.
+inline constexpr int kMaxTablePage = 100000;
 
 std::string HtmlEscape(std::string_view text);
 // "2026-12-13", in UTC.
@@ -52,6 +54,9 @@ struct TableView {
     std::vector<ScoreRow> rows;
     int64_t total = 0;
     std::optional<ScoreRow> player;
+    // Verified rows link to their watch pages too (the service serves the
+    // browser build).
+    bool watch = false;
 };
 
 // The first forms, still used by the service until it reads filtered tables.
@@ -61,7 +66,18 @@ std::string TableJson(const std::vector<ScoreRow>& rows);
 std::string TablePageHtml(const TableView& view);
 std::string TableJson(const TableView& view);
 
-// Where a verified row's replay is served.
+// Where a verified row's replay is served, and the page that plays it in
+// the browser.
 std::string ReplayPath(int64_t replayId);
+std::string WatchPath(int64_t replayId);
+
+// The table page that shows a verified row ranked as it is (bound rows on
+// the default table, the others among all rows; row.rank in that table),
+// at the row itself; HTML-escaped for an attribute.
+std::string TableHrefOf(const ScoreRow& row);
+
+// A page of the table page's look (its style, header and pictures) with
+// this title and <main>, for answers such as a game that cannot be watched.
+std::string TableLookPage(std::string_view title, std::string_view mainHtml);
 
 }  // namespace kp::scores

@@ -13,7 +13,6 @@ namespace kp::scores {
 
 namespace {
 
-constexpr int kMaxPage = 100000;
 constexpr size_t kMaxFilterText = 10;
 
 bool LettersAndDigits(std::string_view text) {
@@ -75,7 +74,7 @@ TableQuery ParseTableQuery(std::string_view raw, bool api) {
                 return Refuse(query, TableQueryError::BadValue, key + " must be up to 10 letters or digits");
             (key == "country" ? query.country : query.name) = value;
         } else if (key == "page") {
-            query.page = Count(item, 6, kMaxPage);
+            query.page = Count(item, 6, kMaxTablePage);
             if (query.page == 0)
                 return Refuse(query, TableQueryError::BadValue, "page must be a whole number from 1 to 100000");
         } else if (key == "limit" && api) {

@@ -55,6 +55,7 @@ void TableReads::Rounds() {
             std::string error;
             try {
                 snapshot.view.query = group.query;
+                snapshot.view.watch = watch_;
                 const TableFilter filter = FilterFor(group.query, now);
                 snapshot.view.rows = store_.Table(filter);
                 snapshot.view.total = store_.Count(filter);

@@ -31,8 +31,9 @@ public:
     // On a worker thread: the snapshot, or (snapshot null) why there is none.
     using Waiter = std::function<void(Snapshot* snapshot, const std::string& error)>;
 
-    TableReads(ScoreStore& store, WorkQueue& work, std::function<int64_t()> clock, size_t maxWaiters)
-        : store_(store), work_(work), clock_(std::move(clock)), maxWaiters_(maxWaiters) {}
+    // watch: the views link verified rows to their watch pages (TableView).
+    TableReads(ScoreStore& store, WorkQueue& work, std::function<int64_t()> clock, size_t maxWaiters, bool watch)
+        : store_(store), work_(work), clock_(std::move(clock)), maxWaiters_(maxWaiters), watch_(watch) {}
 
     // False when too many wait already.
     bool Add(const TableQuery& query, Waiter waiter);
@@ -52,6 +53,7 @@ private:
     WorkQueue& work_;
     std::function<int64_t()> clock_;
     const size_t maxWaiters_;
+    const bool watch_;
     mutable std::mutex mutex_;
     std::map<std::string, Group> waiting_;
     size_t count_ = 0;

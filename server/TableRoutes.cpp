@@ -61,12 +61,13 @@ void ScoreService::Impl::Static(http::Request& req, http::Reply reply) {
     // a cheap revalidation after.
     res.headers.emplace_back("Cache-Control", "public, max-age=86400");
     res.headers.emplace_back("ETag", file->etag);
+    // A 304's headers replace the cached ones: it names the picture's type.
+    res.contentType = file->contentType;
     if (req.Header("If-None-Match") == file->etag) {
         res.status = 304;
         return reply(std::move(res));
     }
     res.body = file->body;
-    res.contentType = file->contentType;
     reply(std::move(res));
 }
 

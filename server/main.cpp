@@ -78,6 +78,12 @@ int main(int argc, char** argv) {
         std::cout << UsageText();
         return 0;
     }
+    // A folder named on the command line that is not there is the command
+    // line's fault, not the service's.
+    if (std::error_code ec; !options->webDir.empty() && !std::filesystem::is_directory(options->webDir, ec)) {
+        std::cerr << "kelpmoor-scores: --web " << options->webDir << " is not a folder\n(try --help)\n";
+        return 2;
+    }
 
     // Signals are taken by one thread with sigwait, so stopping never runs
     // inside a signal handler; every thread started below inherits the mask.
@@ -118,6 +124,7 @@ int main(int argc, char** argv) {
         config.replayRetentionDays = options->replayRetentionDays;
         config.staticDir = options->staticDir.empty() ? DefaultStaticDir(ExecutableDir() + "/kelpmoor-scores")
                                                       : options->staticDir;
+        config.webDir = options->webDir;
         config.verifier = VerifierSettings(*options);
         // Verifiers check the challenges' signatures: a --verify-only host
         // needs the secret of the instances that give them.

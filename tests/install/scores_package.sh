@@ -117,8 +117,21 @@ mkdir -p "$state/kelpmoor-scores" "$work/credentials"
 install -m 400 "$secret" "$work/credentials/secret"
 options=$(sed -n 's/^KELPMOOR_SCORES_OPTIONS="\(.*\)"$/\1/p' "$root/etc/default/kelpmoor-scores")
 [[ $options == *"--listen 127.0.0.1:8080"* ]] || fail "the options file does not set --listen: $options"
+# The browser build and the drop-in that serves it come together, or not at
+# all (a tree configured without KP_WEB_BUILD_DIR).
+web_dropin=$root/lib/systemd/system/kelpmoor-scores.service.d/web.conf
+web_option=
+if [[ -d $root/usr/share/kelpmoor-scores/web ]]; then
+    [[ -f $web_dropin ]] || fail "the package has the browser build but the unit does not serve it"
+    web_option=$(sed -n 's/^Environment="KELPMOOR_SCORES_WEB=\(.*\)"$/\1/p' "$web_dropin")
+    [[ $web_option == "--web /usr/share/kelpmoor-scores/web" ]] || fail "the drop-in passes '$web_option'"
+    web_option="--web $root/usr/share/kelpmoor-scores/web"
+else
+    [[ ! -e $web_dropin ]] || fail "the unit serves a browser build the package lacks"
+fi
 command=${exec_start//%S/$state}
 command=${command//%d/$work/credentials}
+command=${command//\$KELPMOOR_SCORES_WEB/$web_option}
 command=${command//\$KELPMOOR_SCORES_OPTIONS/${options//127.0.0.1:8080/127.0.0.1:0}}
 read -r -a argv <<<"$command"
 [[ ${argv[0]} == /usr/sbin/kelpmoor-scores ]] || fail "ExecStart runs ${argv[0]}"
@@ -160,6 +173,12 @@ fetch "http://127.0.0.1:$port/scores?all=1" | grep -q PKGBOB ||
     fail "the table page of the installed service lacks the row"
 fetch "http://127.0.0.1:$port/static/header.png" -o "$work/header.png" && [[ $(file -b "$work/header.png") == PNG* ]] ||
     fail "the installed service does not serve its pictures"
+if [[ -n $web_option ]]; then
+    status=$(fetch -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/watch/1")
+    [[ $status == 200 ]] || fail "the verified game's watch page was answered $status"
+    status=$(fetch -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/web/watch.js")
+    [[ $status == 200 ]] || fail "the installed browser build's watch.js was answered $status"
+fi
 [[ -f $state/kelpmoor-scores/scores.db ]] || fail "the database is not in the state folder"
 kill -TERM "$server_pid"
 wait "$run_pid" || fail "SIGTERM: exit status $?"

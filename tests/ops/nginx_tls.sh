@@ -92,6 +92,25 @@ for base in "$https" "$plain"; do
     [[ $status == 403 ]] || fail "GET /api/game-end through $base was answered $status, not 403"
 done
 
+echo "== the browser build and the watch pages over HTTPS"
+# The service's own compressed copy goes through as it is; a file without
+# one is not compressed by nginx either, however much gzip it is offered.
+fetch -D "$work/loader.head" -o "$work/loader.body" -H 'Accept-Encoding: gzip, br' "$https/web/kelpmoor-raid.js" ||
+    fail "the browser build's loader"
+grep -qi '^content-encoding: br' "$work/loader.head" || fail "the loader came without its Brotli copy: $(cat "$work/loader.head")"
+grep -qi '^vary: accept-encoding' "$work/loader.head" || fail "the loader came without Vary"
+cmp -s "$work/loader.body" "$work/web/kelpmoor-raid.js.br" || fail "the loader's Brotli copy was changed on the way"
+fetch -D "$work/style.head" -o "$work/style.body" -H 'Accept-Encoding: gzip' "$https/web/watch.css" ||
+    fail "the browser build's stylesheet"
+! grep -qi '^content-encoding' "$work/style.head" || fail "nginx compressed the stylesheet: $(cat "$work/style.head")"
+cmp -s "$work/style.body" "$work/web/watch.css" || fail "the stylesheet was changed on the way"
+# No game is verified here: the service itself answers 404.
+status=$(fetch -o /dev/null -w '%{http_code}' "$https/watch/1")
+[[ $status == 404 ]] || fail "the watch page of no game was answered $status"
+proxied GET /watch/1 || fail "GET /watch/1 did not reach the service"
+status=$(fetch -o /dev/null -w '%{http_code}' "$plain/watch/1")
+[[ $status == 301 ]] || fail "a watch page over plain HTTP was answered $status, not a redirect"
+
 # The service writes its log from a thread of its own, a moment after the answer.
 stored=0
 for _ in $(seq 50); do
@@ -104,4 +123,4 @@ done
 # body may be buffered to a file, which nginx notes as a warning).
 grep -v 'access forbidden by rule' "$work/nginx-error.log" | grep -q '\[\(error\|crit\|alert\|emerg\)\]' &&
     fail "nginx logged errors"
-echo "PASS: through nginx with TLS: availability, submission, replay refused, table page, JSON, pictures; the game's plain-HTTP path and replay upload, limited; redirect to HTTPS; challenge and end report passed on both"
+echo "PASS: through nginx with TLS: availability, submission, replay refused, table page, JSON, pictures; the game's plain-HTTP path and replay upload, limited; redirect to HTTPS; challenge and end report passed on both; the browser build compressed by the service alone"

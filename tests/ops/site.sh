@@ -5,7 +5,9 @@
 # fails if one of those lines is no longer there to change.
 #
 # The caller sets `server` (the service's binary) and `example` (the site),
-# and calls start_site. Then: `work` (a scratch folder, removed at exit),
+# and calls start_site. The service serves a small browser build from
+# `$work/web` (a loader with its Brotli copy, a stylesheet with none).
+# Then: `work` (a scratch folder, removed at exit),
 # `host`, `http_port`, `https_port`, `ca` (the CA's certificate), `other_ca`
 # (a CA that signed nothing), nginx's logs `$work/nginx-access.log` (one
 # line a request: method, path, status, the service's address or "-" when
@@ -49,8 +51,14 @@ start_site() {
     # its clients named by nginx.
     # Its log is there before it starts, for wait_for_port to read at once.
     : >"$work/server.log"
+    mkdir "$work/web"
+    printf 'var Module = {};\n' >"$work/web/kelpmoor-raid.js"
+    printf '\033\007\000 the loader, compressed' >"$work/web/kelpmoor-raid.js.br"
+    # Over nginx's gzip_min_length, so nginx would compress it if it could.
+    printf 'main{margin:0 auto;max-width:60rem}\n#stage{background:#0C2F45}\n#controls{display:flex}\n' \
+        >"$work/web/watch.css"
     ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$server" --listen 127.0.0.1:0 --db "sqlite:$work/scores.db" \
-        --key K --rate-limit 0 --trusted-proxy 127.0.0.1 >"$work/server.log" 2>&1 &
+        --key K --rate-limit 0 --trusted-proxy 127.0.0.1 --web "$work/web" >"$work/server.log" 2>&1 &
     server_pid=$!
     wait_for_port "$work/server.log" "$server_pid"
 
@@ -91,6 +99,10 @@ error_log $work/nginx-error.log warn;
 events { worker_connections 256; }
 http {
     log_format kelpmoor '\$request_method \$uri \$status \$upstream_addr';
+    # As Debian's nginx.conf has it, and wider: the site must keep it off
+    # where the service compresses for itself.
+    gzip on;
+    gzip_types *;
     access_log $work/nginx-access.log kelpmoor;
     client_body_temp_path $work/tmp/body;
     proxy_temp_path $work/tmp/proxy;

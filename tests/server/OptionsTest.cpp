@@ -85,7 +85,7 @@ TEST(ServerOptions, TheVerifiersAndTheirLimits) {
     const auto set = Parse({"--verify-only", "--verifiers=4", "--verifier", "/opt/v", "--data", "/opt/data",
                             "--queue-limit", "50", "--verify-cpu-seconds", "2", "--verify-memory-mb=0",
                             "--verify-seconds", "9", "--verify-max-ticks", "60000", "--static", "/opt/static",
-                            "--time-slack-seconds", "5", "--test-game-speed=10000"});
+                            "--time-slack-seconds", "5", "--test-game-speed=10000", "--web=/opt/web"});
     ASSERT_TRUE(set);
     EXPECT_TRUE(set->verifyOnly);
     EXPECT_EQ(set->verifiers, 4);
@@ -97,6 +97,8 @@ TEST(ServerOptions, TheVerifiersAndTheirLimits) {
     EXPECT_EQ(set->verifySeconds, 9);
     EXPECT_EQ(set->verifyMaxTicks, 60000);
     EXPECT_EQ(set->staticDir, "/opt/static");
+    EXPECT_EQ(set->webDir, "/opt/web");
+    EXPECT_TRUE(defaults->webDir.empty());  // no browser build unless one is named
     EXPECT_EQ(set->timeSlackSeconds, 5);
     EXPECT_EQ(set->testGameSpeed, 10000);
 }
@@ -179,6 +181,7 @@ TEST(ServerOptions, BadCommandLinesSayWhatIsWrong) {
         {{"--verify-seconds", "x"}, "--verify-seconds wants a whole number"},
         {{"--verify-max-ticks", "1080001"}, "--verify-max-ticks wants a whole number from 0 to 1080000"},
         {{"--data="}, "--data needs a path"},
+        {{"--web", ""}, "--web needs a path"},
         {{"--verifier"}, "--verifier needs a value"},
         {{"--test-game-speed", "0"}, "--test-game-speed wants a whole number from 1"},
         {{"--time-slack-seconds", "-1"}, "--time-slack-seconds wants a whole number from 0"},

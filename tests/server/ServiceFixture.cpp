@@ -83,6 +83,7 @@ void ServiceFixture::Start(int ratePerMinute) {
     config.replayRetentionDays = replayRetentionDays_;
     config.maintenanceEvery = maintenanceEvery_;
     config.staticDir = staticDir_;
+    config.webDir = webDir_;
     log_ = std::make_unique<Log>([this](std::string_view line) {
         std::lock_guard lock(logMutex_);
         logLines_.emplace_back(line);
@@ -207,18 +208,47 @@ httplib::Result ServiceFixture::PostEnd(const std::string& target, const std::st
     return client.Post(target.c_str(), body, "text/plain");
 }
 
-std::string ServiceFixture::RawStatusLine(const std::string& request) {
+namespace {
+
+// A loopback connection to `port`, its reads timing out after 5 s; -1 when
+// none could be made.
+int ConnectTo(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return {};
+    if (fd < 0) return -1;
     timeval timeout{5, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port_));
+    to.sin_port = htons(static_cast<uint16_t>(port));
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::string ServiceFixture::RawAnswer(std::string_view method, const std::string& target, const std::string& headers) {
+    const int fd = ConnectTo(port_);
+    if (fd < 0) return {};
+    const std::string request =
+        std::string(method) + " " + target + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n" + headers + "\r\n";
     std::string answer;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
-        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[65536];
+        for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return answer;
+}
+
+std::string ServiceFixture::RawStatusLine(const std::string& request) {
+    const int fd = ConnectTo(port_);
+    if (fd < 0) return {};
+    std::string answer;
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
         char buffer[4096];
         for (ssize_t n; answer.find("\r\n") == std::string::npos && (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
             answer.append(buffer, static_cast<size_t>(n));

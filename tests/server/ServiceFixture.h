@@ -70,6 +70,16 @@ public:
     std::string ScoreField(std::string_view name, const std::string& column) {
         return QueryText("SELECT " + column + " FROM scores WHERE name = '" + std::string(name) + "'");
     }
+    // Gives the next job waiting its verdict by hand, as a verifier would.
+    void JudgeNext(bool verified, bool bound = false) {
+        const auto job = store_->ClaimJob("by-hand", now_, 600);
+        ASSERT_TRUE(job);
+        VerifyResult result;
+        result.verified = verified;
+        result.bound = bound;
+        result.reason = verified ? "" : "damaged: by hand";
+        ASSERT_TRUE(store_->FinishJob(job->replayId, "by-hand", result, now_));
+    }
     // Waits until no replay waits or runs.
     void Drain(std::chrono::seconds limit = std::chrono::seconds(120)) {
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -93,6 +103,10 @@ public:
     // Bytes sent as they are over a new connection; the answer's status line,
     // or empty when none came within a few seconds.
     std::string RawStatusLine(const std::string& request);
+    // The whole answer to a GET or HEAD of `target` with exactly these
+    // header lines ("Name: value\r\n" each) and nothing more, not even an
+    // Accept-Encoding; as it came, or empty when none came.
+    std::string RawAnswer(std::string_view method, const std::string& target, const std::string& headers = "");
     // An upload for the token that declares a body over the cap (and sends
     // none), from clientAddress_; its answer's status line.
     std::string OversizedUpload(const std::string& token);
@@ -118,6 +132,7 @@ public:
     std::string clientAddress_;
     bool trustProxy_ = true;
     std::string staticDir_;
+    std::string webDir_;
     std::vector<std::string> LogLines();
 
     std::atomic<int64_t> now_{1'800'000'000};

@@ -374,7 +374,9 @@ TEST_P(Service, TheTableRanksTheBestHundredAndEscapesEveryStoredText) {
     EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
     EXPECT_NE(html.find("&quot;&amp;&#39;&lt;&gt;"), std::string::npos);
     size_t rows = 0;
-    for (size_t at = html.find("<tr><td"); at != std::string::npos; at = html.find("<tr><td", at + 1)) ++rows;
+    for (size_t at = html.find("<td class=\"rank\">"); at != std::string::npos;
+         at = html.find("<td class=\"rank\">", at + 1))
+        ++rows;
     EXPECT_EQ(rows, 100u);
     // Highest first; of two equal scores the earlier one ranks higher.
     EXPECT_LT(html.find(">P104<"), html.find(">TIE<"));
@@ -418,6 +420,8 @@ TEST_P(Service, EveryRouteIsCountedUnderItsOwnKind) {
         {"page", 200, [&] { return Status("/scores"); }},
         {"static", 404, [&] { return Status("/static/none.png"); }},
         {"replay", 404, [&] { return Status("/replays/1"); }},
+        {"web", 404, [&] { return Status("/web/watch.js"); }},
+        {"watch", 404, [&] { return Status("/watch/1"); }},
         {"upload", 202, [&] { return status(Upload(token, "a replay")); }},
         {"challenge", 200, [&] { return Status(protocol::kChallengePath); }},
         {"challenge", 400, [&] { return Status(std::string(protocol::kChallengePath) + "?again"); }},

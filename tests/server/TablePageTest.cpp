@@ -12,6 +12,7 @@
 #include "server/Query.h"
 #include "server/StaticFiles.h"
 #include "server/TablePage.h"
+#include "server/WatchPage.h"
 
 namespace kp::scores {
 namespace {
@@ -228,6 +229,95 @@ TEST(TablePage, ShowsVerifiedAndUnverifiedRowsWithFiltersThatCarryOver) {
                 << target;
         }
     }
+}
+
+// With the browser build, every verified row links its watch page beside
+// its replay, and every row can be linked to.
+TEST(TablePage, VerifiedRowsLinkTheirWatchPagesWhenThereIsTheBuild) {
+    TableView view = SecondPage();
+    for (size_t i = 0; i < view.rows.size(); ++i) view.rows[i].id = 7 + static_cast<int64_t>(i);
+    EXPECT_EQ(TablePageHtml(view).find("/watch/"), std::string::npos);
+    EXPECT_FALSE(nlohmann::json::parse(TableJson(view))["scores"][0].contains("watch"));
+
+    view.watch = true;
+    const std::string html = TablePageHtml(view);
+    const std::string bob = RowOf(html, "BOB");
+    EXPECT_EQ(bob.rfind("<tr class=\"you\" id=\"score-7\">", 0), 0u) << bob;
+    EXPECT_NE(bob.find("</a> <a href=\"/watch/42\">Watch<span class=\"vh\"> of BOB&#39;s 5000 points</span></a>"),
+              std::string::npos)
+        << bob;
+    const std::string x = RowOf(html, "&lt;b&gt;X&lt;/b&gt;");
+    EXPECT_EQ(x.rfind("<tr id=\"score-8\">", 0), 0u) << x;
+    EXPECT_EQ(x.find("/watch/"), std::string::npos) << x;
+    EXPECT_NE(RowOf(html, "LOOSE").find("<a href=\"/watch/42\">Watch"), std::string::npos);
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+
+    const auto json = nlohmann::json::parse(TableJson(view));
+    EXPECT_EQ(json["scores"][0]["watch"], "/watch/42");
+    EXPECT_FALSE(json["scores"][1].contains("watch"));
+    EXPECT_EQ(json["player"]["watch"], "/watch/42");
+}
+
+// A watch page leads back to the table's page that shows its row, at the
+// row: bound rows on the default table, others among all rows.
+TEST(TablePage, ARowsOwnPageIsFoundByItsRank) {
+    struct Case {
+        int64_t rank;
+        bool bound;
+        const char* href;
+    };
+    const Case cases[] = {
+        {1, true, "/scores#score-9"},
+        {100, true, "/scores#score-9"},
+        {101, true, "/scores?page=2#score-9"},
+        {1, false, "/scores?all=1#score-9"},
+        {250, false, "/scores?all=1&amp;page=3#score-9"},
+        {int64_t{kMaxTablePage} * kTableRows, true, "/scores?page=100000#score-9"},
+        // Further down than any page a link can name: the table itself.
+        {int64_t{kMaxTablePage} * kTableRows + 1, true, "/scores"},
+        {int64_t{kMaxTablePage} * kTableRows + 1, false, "/scores?all=1"},
+    };
+    for (const Case& c : cases) {
+        ScoreRow row = Row("BOB", 5000, "NL", c.rank, Verification::Verified, c.bound);
+        row.id = 9;
+        EXPECT_EQ(TableHrefOf(row), c.href) << c.rank << (c.bound ? " bound" : "");
+    }
+}
+
+// watch.js and watch.css are written against this very markup.
+TEST(WatchPage, IsTheMarkupTheBuildsScriptsExpectWithTheRowEscaped) {
+    ScoreRow row = Row("<b>&'\"", 5000, "NL", 101, Verification::Verified);
+    row.id = 9;
+    const std::string expected =
+        "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>Watch &lt;b&gt;&amp;&#39;&quot;'s 5000 points \u2013 Kelpmoor Raid</title>\n"
+        "<meta name=\"description\" content=\"A verified game of Kelpmoor Raid, replayed in your browser.\">\n"
+        "<link rel=\"icon\" type=\"image/png\" href=\"/static/favicon.png\">\n"
+        "<link rel=\"stylesheet\" href=\"/web/watch.css\">\n"
+        "<script src=\"/web/watch.js\" defer></script>\n"
+        "</head><body>\n"
+        "<main id=\"watch\" data-replay=\"/replays/42\" data-back=\"/scores?page=2#score-9\" data-score=\"5000\" "
+        "data-level=\"7\">\n"
+        "<h1>&lt;b&gt;&amp;&#39;&quot; \u2013 5000 points, level 7</h1>\n"
+        "<div id=\"stage\"><canvas id=\"canvas\" width=\"794\" height=\"600\" tabindex=\"0\" "
+        "aria-label=\"The recorded game\"></canvas></div>\n"
+        "<div id=\"controls\" role=\"toolbar\" aria-label=\"Replay controls\">\n"
+        " <button type=\"button\" id=\"pause\" aria-pressed=\"false\">Pause</button>\n"
+        " <button type=\"button\" id=\"fast\" aria-pressed=\"false\">8\u00d7 speed</button>\n"
+        " <button type=\"button\" id=\"restart\">Restart</button>\n"
+        " <button type=\"button\" id=\"mute\" aria-pressed=\"false\">Mute</button>\n"
+        " <a id=\"leave\" href=\"/scores?page=2#score-9\">Leave</a>\n"
+        "</div>\n"
+        "<p id=\"status\" role=\"status\"></p>\n"
+        "<p id=\"message\" role=\"alert\" hidden></p>\n"
+        "<section id=\"endcard\" hidden aria-labelledby=\"endcard-title\"><h2 id=\"endcard-title\">Replay over</h2>"
+        "<p><span id=\"endcard-score\">5000</span> points</p><p><a href=\"/scores?page=2#score-9\">Back to this score "
+        "on the table</a></p></section>\n"
+        "<noscript><p>Watching a game needs JavaScript and WebAssembly. <a href=\"/replays/42\">Download the "
+        "replay</a> to watch it in the installed game.</p></noscript>\n"
+        "</main></body></html>\n";
+    EXPECT_EQ(WatchPageHtml(row), expected);
 }
 
 TEST(TablePage, SaysWhatIsMissing) {

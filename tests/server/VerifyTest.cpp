@@ -36,15 +36,6 @@ constexpr int64_t kControllerScore = 40;
 class Verifying : public ServiceFixture {
 protected:
     bool OnDefaultTable(std::string_view name) { return OnTable(name, false); }
-    // Gives the next job waiting its verdict by hand, as a verifier would.
-    void JudgeNext(bool verified) {
-        const auto job = store_->ClaimJob("by-hand", now_, 600);
-        ASSERT_TRUE(job);
-        VerifyResult result;
-        result.verified = verified;
-        result.reason = verified ? "" : "damaged: by hand";
-        ASSERT_TRUE(store_->FinishJob(job->replayId, "by-hand", result, now_));
-    }
     // On the table of all rows (all=1): verified or not, bound or not.
     bool OnTable(std::string_view name, bool all = true) {
         TableFilter filter;

@@ -24,7 +24,7 @@ cd "$work"
 "$server" --help >help.txt || fail "--help exited with $?"
 for option in --listen --db --key --secret-file --rate-limit --trusted-proxy --threads --network-threads \
     --max-connections --max-per-address --admin-listen --queue-per-address --replay-retention-days \
-    --time-slack-seconds --test-game-speed --help; do
+    --time-slack-seconds --test-game-speed --web --help; do
     grep -q -- "$option" help.txt || fail "--help does not mention $option"
 done
 
@@ -44,6 +44,7 @@ expect_status 2 "with KIND one of availability, challenge, game-end, submission,
 expect_status 2 "--trusted-proxy wants IP addresses" --trusted-proxy localhost
 expect_status 2 "--db wants sqlite:PATH or postgresql://" --db mysql://x
 expect_status 2 "--secret-file needs a value" --secret-file
+expect_status 2 "--web no/such/folder is not a folder" --listen 127.0.0.1:0 --web no/such/folder
 printf 'short\n' >short-secret
 chmod 600 short-secret
 expect_status 1 "shorter than 16 bytes" --listen 127.0.0.1:0 --secret-file short-secret

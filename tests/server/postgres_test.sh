@@ -62,6 +62,11 @@ grep -q 'PASSED' "$work/gtest.log" || fail "no PostgreSQL test ran"
 tail -n 3 "$work/gtest.log"
 
 echo "== two instances and two verifier processes sharing the database and the secret"
+# They start on an empty database, as a new installation does: the rows the
+# in-process tests left (a hundred high scores among them) would push theirs
+# off the table's first page.
+psql "$url" -q -c "SET client_min_messages TO WARNING" -c "DROP SCHEMA public CASCADE" -c "CREATE SCHEMA public" ||
+    fail "could not empty the database for the instances"
 head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$work/secret"
 chmod 600 "$work/secret"
 ports=()
@@ -91,7 +96,6 @@ for _ in $(seq 600); do
     [[ $(sql "SELECT count(*) FROM replays WHERE state IN (0, 1)") == 0 ]] && break
     sleep 0.5
 done
-# (The in-process tests before left rows of their own.)
 many="FROM replays r JOIN scores s ON s.id = r.score_id WHERE s.name LIKE 'MANY%'"
 replays=$(sql "SELECT count(*) $many")
 [[ $replays == 200 ]] || fail "$replays replays were queued, not 200"
