@@ -119,7 +119,9 @@ void TMainForm::DXTimerTimer(int elapsedTicks) {
     CaretTick();
     if (ResizePending) {
         ResizePending = false;
-        if (platform_.IsMaximized()) GameFullScreenClick();
+        // A maximized window asks for full screen; full screen left by the
+        // platform's own way (a browser's Escape) takes the game along.
+        if (platform_.IsMaximized() || (GameFullScreen && !platform_.IsFullScreen())) GameFullScreenClick();
     }
     switch (Screen) {
         case 1: case 2: MenuTick(); break;

@@ -10,14 +10,9 @@
 
 #include "app/CommandLine.h"
 #include "app/InstallPaths.h"
-#include "app/MainForm.h"
-#include "app/Runner.h"
 #include "platform/CurlHttp.h"
 #include "platform/SdlPlatform.h"
-#include "replay/OnlineLayer.h"
-#include "replay/Recorder.h"
-#include "replay/ScoreHosts.h"
-#include "replay/ReplayStore.h"
+#include "replay/PlayedGame.h"
 #include "replay/Viewer.h"
 #include "scores/OnlineScores.h"
 #ifdef KP_HAVE_AUDIO
@@ -86,39 +81,15 @@ int main(int argc, char** argv) {
         platform.SetIconFile(dataDir + "/Data/kelpmoor-raid.png");
         if (!replayFile.empty()) return kp::replay::WatchReplay(platform, dataDir, replayFile, std::cerr);
         // The score service's challenge, end report and replay upload go
-        // through this layer; every game is recorded through the one above it
-        // and kept beside Config.cfg.
-        kp::replay::OnlineLayer online(platform, kp::replay::OnlineLayer::Requests::InBackground);
-        kp::replay::ReplayPlatform layer(online);
-        kp::TMainForm form(layer, dataDir);
-        form.StartFullScreen = options.fullScreen;
-        kp::Runner runner(layer, form);
-        kp::replay::Recorder recorder(form, layer, dataDir, [&online](kp::replay::ReplayFile&& file) {
-            std::string error, bytes;
-            if (kp::replay::ReplayStore().Save(file, error, &bytes).empty())
-                std::cerr << "kelpmoor-raid: the replay of this game is lost: " << error << "\n";
-            if (!bytes.empty()) online.SetLastReplay(std::move(bytes), file.end.score);
-        });
-        // A service is asked for challenges only when the player chose it:
-        // named at start, or sent a score before. Never for the build's name alone.
-        const kp::replay::ScoreHosts usedHosts;
-        const std::string origin = kp::ScoreServiceOrigin();
-        if (!options.scoreHost.empty() || usedHosts.Has(origin)) online.SetChallengeOrigin(origin);
-        online.SetAcceptedWatch([usedHosts](const std::string& accepted) { usedHosts.Add(accepted); });
-        online.SetScoreSource([&form] { return form.Score; });
-        recorder.SetGameWatch([&online] { online.GameStarted(); },
-                              [&online](const kp::replay::ReplayFile& file) { online.GameEnded(file); });
-        layer.SetPlayingWatch([&online] { online.ForgetReplay(); });
-        online.SetUploadReport([](const kp::replay::UploadOutcome& outcome) {
-            if (outcome.Sent())
-                std::cerr << "kelpmoor-raid: replay sent for verification\n";
-            else
-                std::cerr << "kelpmoor-raid: replay not sent: " << outcome.error << "\n";
-        });
-        runner.SetTap(&recorder);
-        runner.Start();
-        runner.Run();
-        runner.SetTap(nullptr);
+        // through their own layer; every game is recorded above it and kept
+        // beside Config.cfg.
+        kp::replay::PlayedGame::Options play;
+        play.serviceChosen = !options.scoreHost.empty();
+        play.fullScreen = options.fullScreen;
+        play.log = &std::cerr;
+        kp::replay::PlayedGame game(platform, dataDir, play);
+        game.Start();
+        game.Run();
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "kelpmoor-raid: " << e.what() << "\n";

@@ -50,7 +50,7 @@ EM_JS(void, kp_js_open_url, (const char* url), {
 EM_JS(void, kp_js_full_screen, (int on), {
     const stage = Module.canvas && (Module.canvas.closest("#stage") || Module.canvas);
     if (on && !document.fullscreenElement && stage && stage.requestFullscreen)
-        stage.requestFullscreen().catch(function() {});
+        stage.requestFullscreen().catch(function() { _kp_full_screen_changed(); });
     if (!on && document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(function() {});
 });
 
@@ -119,8 +119,17 @@ void BrowserPlatform::PresentFrame() {
 
 bool BrowserPlatform::SaveScreenshot(const std::string& path, std::string& error) { return surface_.SavePng(path, error); }
 
-void BrowserPlatform::SetFullScreen(bool on) { kp_js_full_screen(on ? 1 : 0); }
-bool BrowserPlatform::IsFullScreen() const { return kp_js_is_full_screen() != 0; }
+void BrowserPlatform::SetFullScreen(bool on) {
+    fullScreen_ = on;
+    kp_js_full_screen(on ? 1 : 0);
+}
+
+bool BrowserPlatform::IsFullScreen() const { return fullScreen_; }
+
+void BrowserPlatform::FullScreenChanged() {
+    fullScreen_ = kp_js_is_full_screen() != 0;
+    events_.push_back(ev::Resize{});
+}
 
 WindowPlacement BrowserPlatform::Placement() const { return {0, 0, surface_.Width(), surface_.Height(), false}; }
 

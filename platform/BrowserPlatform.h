@@ -55,6 +55,10 @@ public:
     void OpenUrl(const std::string& url) override;
     void ShowMessage(const std::string& text) override;
 
+    // The page entered or left full screen by the browser's own way: the
+    // game hears of it as a resize.
+    void FullScreenChanged();
+
     // Shows the last finished picture on the canvas, if a new one was
     // finished since: once a frame, whatever number of ticks ran in it.
     void PresentFrame();
@@ -68,6 +72,9 @@ private:
     TextRenderer text_;
     Surface surface_{794, 600};
     bool shown_ = false;
+    // Full screen as asked for, until the browser says otherwise (its
+    // answer comes later, and may be no).
+    bool fullScreen_ = false;
     bool fresh_ = false;  // a picture finished since the last present
     Cursor cursor_ = Cursor::Arrow;
     std::deque<Event> events_;

@@ -123,7 +123,7 @@ ScoreService::Impl::Impl(ServiceConfig c, ScoreStore& s, Log& l)
         web = WebFiles::Load(config.webDir);
         log.Line("the browser build: " + std::to_string(web->Count()) + " files from " + config.webDir +
                  " under /web/, and watch pages under /watch/");
-        for (const std::string name : {"watch.js", "watch.css"})
+        for (const std::string name : {"stage.js", "watch.js", "watch.css"})
             if (!web->Find("/web/" + name))
                 log.Line("warning: the browser build has no " + name + ": its watch pages cannot play");
     }
@@ -188,6 +188,7 @@ std::vector<http::Route> ScoreService::Impl::PublicRoutes() {
     // Answered 404 without the browser build, yet counted as theirs.
     add("/web/", "web", &Impl::ServeWeb);
     add("/watch/", "watch", &Impl::Watch);
+    add("/play/", "play", &Impl::Play);
     if (config.takesReplays) {
         // Challenges and end reports count only for replays: a service that
         // takes none answers neither, and its games go unchallenged.

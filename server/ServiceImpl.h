@@ -149,6 +149,7 @@ struct ScoreService::Impl {
     // WebRoutes.cpp
     void ServeWeb(http::Request& req, http::Reply reply);
     void Watch(http::Request& req, http::Reply reply);
+    void Play(http::Request& req, http::Reply reply);
 
     // ServiceMetrics.cpp
     void Health(http::Reply reply);

@@ -295,6 +295,7 @@ TEST(WatchPage, IsTheMarkupTheBuildsScriptsExpectWithTheRowEscaped) {
         "<meta name=\"description\" content=\"A verified game of Kelpmoor Raid, replayed in your browser.\">\n"
         "<link rel=\"icon\" type=\"image/png\" href=\"/static/favicon.png\">\n"
         "<link rel=\"stylesheet\" href=\"/web/watch.css\">\n"
+        "<script src=\"/web/stage.js\" defer></script>\n"
         "<script src=\"/web/watch.js\" defer></script>\n"
         "</head><body>\n"
         "<main id=\"watch\" data-replay=\"/replays/42\" data-back=\"/scores?page=2#score-9\" data-score=\"5000\" "

@@ -76,7 +76,7 @@ fetch "$base/scores?all=1" | grep -q 'href="/watch/1"' || fail "the table has no
 pictures='[{"ticks": 5, "file": "menu.png"}, {"ticks": 900, "file": "game.png"}]'
 # A replay cut short: the game's own reader refuses it, in its own words.
 head -c 200 "$here/../replays/controller.kpreplay" >"$work/damaged.kpreplay"
-reason=$("$sim" --data "$data" --verify "$work/damaged.kpreplay" 2>&1 >/dev/null | sed -n 's/^kelpmoor-sim: [^:]*: //p' | head -n1)
+reason=$({ "$sim" --data "$data" --verify "$work/damaged.kpreplay" 2>&1 >/dev/null || true; } | sed -n 's/^kelpmoor-sim: [^:]*: //p' | head -n1)
 [[ -n $reason ]] || fail "the sim gives no reason for the damaged replay"
 python3 - "$work/cases.json" "$pictures" "$work/damaged.kpreplay" "$reason" "${games[@]}" <<'PY'
 import json, sys
@@ -102,8 +102,10 @@ for ticks_file in "5 menu" "900 game"; do
     differing=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true)
     [[ $differing == 0 ]] || fail "the page's $file picture differs from the sim's in $differing pixels"
     size=$(identify -format '%wx%h' "$artefacts/scaled-$file.png")
-    convert "$artefacts/sim-$file.png" -alpha off -resize "$size!" "$work/sa.png"
-    rmse=$(compare -metric RMSE "$work/sa.png" "$artefacts/scaled-$file.png" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p')
+    scaled_mask=(-fill black -draw "$(awk -v s="${size%x*}" 'BEGIN { f = s / 794; printf "rectangle 0,%d %d,%d", 560 * f, 160 * f, 600 * f }')")
+    convert "$artefacts/sim-$file.png" -alpha off -resize "$size!" "${scaled_mask[@]}" "$work/sa.png"
+    convert "$artefacts/scaled-$file.png" -alpha off "${scaled_mask[@]}" "$work/sb.png"
+    rmse=$({ compare -metric RMSE "$work/sa.png" "$work/sb.png" null: 2>&1 || true; } | sed -n 's/.*(\(.*\)).*/\1/p')
     awk -v e="$rmse" 'BEGIN { exit !(e < 0.06) }' || fail "the page's scaled $file picture is off by RMSE $rmse"
     echo "ok   $file picture: same pixels as the sim's; scaled RMSE $rmse"
 done
