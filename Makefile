@@ -52,8 +52,10 @@ bench: deps
 	bash bench/scores/run_bench.sh build/bench
 
 # The Debian packages, the game's and the score service's, from the Release
-# tree (each program's build makes all its package holds).
-package: build-play
+# tree (each program's build makes all its package holds); the service's
+# carries the browser build.
+package: build-play web
+	cmake -S . -B $(BUILD_PLAY) -DKP_WEB_BUILD_DIR=$(abspath $(WEB_SITE))
 	cmake --build $(BUILD_PLAY) -j $(JOBS) --target kelpmoor-scores
 	cd $(BUILD_PLAY) && cpack -G DEB
 	@ls $(BUILD_PLAY)/*.deb
