@@ -6,6 +6,7 @@
 
 #include "engine/SpriteEngine.h"
 #include "platform/Surface.h"
+#include "platform/FontconfigFonts.h"
 #include "platform/TextRenderer.h"
 
 namespace kp {
@@ -83,7 +84,7 @@ void BM_GameLikeFrame(benchmark::State& state) {
     new Drift(engine, "far", 2, 0);
     new Drift(engine, "near", 3, 50);
     for (int i = 0; i < 60; ++i) new Mover(engine, i);
-    TextRenderer text;
+    TextRenderer text(FontconfigFont);
     Surface surface(800, 600);
     surface.SetTextRenderer(&text);
     int frame = 0;

@@ -24,9 +24,15 @@
 
 #define predict_false(x) __builtin_expect(!!(x), 0)
 
+#ifdef __cplusplus
+extern "C" {
+#endif
 int kp_musl_rem_pio2(double x, double* y);
 int kp_musl_rem_pio2_large(double* x, double* y, int e0, int nx, int prec);
 double kp_musl_k_cos(double x, double y);
 double kp_musl_k_sin(double x, double y, int iy);
 double kp_musl_cos(double x);
+#ifdef __cplusplus
+}
+#endif
 #endif

@@ -7,6 +7,7 @@
 
 #include "engine/ImageLibrary.h"
 #include "platform/Surface.h"
+#include "platform/FontconfigFonts.h"
 #include "platform/TextRenderer.h"
 
 namespace {
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
         else if (a == "--out") outDir = argv[i + 1];
     }
     std::filesystem::create_directories(outDir);
-    kp::TextRenderer text;
+    kp::TextRenderer text(kp::FontconfigFont);
     int pageNumber = 0;
     for (const std::string lib : {"GraphicsMenu", "GraphicsMain"}) {
         std::vector<kp::LibraryPicture> pictures;
