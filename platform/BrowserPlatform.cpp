@@ -33,6 +33,10 @@ EM_JS(void, kp_js_present, (const uint32_t* pixels, int width, int height), {
     // For measuring: when the first picture came, and how many have.
     if (!Module.kpShown) Module.kpShown = performance.now();
     Module.kpPresented = (Module.kpPresented || 0) + 1;
+    if (Module.kpKeyAt) {
+        (Module.kpLatencies = Module.kpLatencies || []).push(performance.now() - Module.kpKeyAt);
+        Module.kpKeyAt = 0;
+    }
 });
 
 EM_JS(void, kp_js_message, (const char* text), {

@@ -63,6 +63,8 @@ std::string Reason(const std::string& otherwise) {
 }  // namespace
 
 SdlPlatform::SdlPlatform(std::unique_ptr<Audio> audio) : audio_(std::move(audio)) {
+    // For bench/: the time from each key to the picture after it, on standard error.
+    latencyLog_ = std::getenv("KP_KEY_LATENCY") != nullptr;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
@@ -412,6 +414,17 @@ void SdlPlatform::Flip() {
 }
 
 bool SdlPlatform::Present(std::string& why) {
+    const bool shown = PresentNow(why);
+    if (shown && keyAtMs_) {
+        // The first picture after a key was handed to the game is the one that shows it.
+        std::fprintf(stderr, "kelpmoor-raid: key-to-picture %llu ms\n",
+                     static_cast<unsigned long long>(NowMs() - keyAtMs_));
+        keyAtMs_ = 0;
+    }
+    return shown;
+}
+
+bool SdlPlatform::PresentNow(std::string& why) {
     if (framebuffer_) return FlipToFramebuffer(why);
     if (SDL_UpdateTexture(texture_, nullptr, surface_.Pixels().data(), surface_.Width() * 4) != 0 ||
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255) != 0 || SDL_RenderClear(renderer_) != 0 ||
@@ -512,6 +525,7 @@ void SdlPlatform::Translate(const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN:
             if (auto key = TranslateKeyDown(e.key)) events_.push_back(*key);
+            if (latencyLog_ && !keyAtMs_) keyAtMs_ = e.key.timestamp;
             break;
         case SDL_MOUSEMOTION: {
             int x = e.motion.x, y = e.motion.y;

@@ -78,6 +78,7 @@ private:
     void DropPresenter();
     // False when the way in use has failed; `why` says how.
     bool Present(std::string& why);
+    bool PresentNow(std::string& why);
     void ReadRefreshRate();
     bool CreateTexture();
     void Translate(const ::SDL_Event& e);
@@ -125,6 +126,8 @@ private:
     std::unique_ptr<Audio> audio_;
     std::vector<void*> cursors_;
     std::string iconFile_;
+    bool latencyLog_ = false;
+    uint64_t keyAtMs_ = 0;  // SDL's time of the first key not yet shown
 };
 
 }  // namespace kp

@@ -13,6 +13,10 @@
     this.running = false;
     const self = this;
     window.addEventListener("resize", function () { self.fit(); });
+    // For measuring: when the first key not yet shown came (see the present).
+    this.canvas.addEventListener("keydown", function (e) {
+      if (window.Module && !window.Module.kpKeyAt) window.Module.kpKeyAt = e.timeStamp;
+    }, true);
     document.addEventListener("fullscreenchange", function () { self.fit(); });
     this.fit();
   }
