@@ -120,6 +120,18 @@ bool Runner::Step() {
     return !form_.Terminated;
 }
 
+bool Runner::StepFrame() {
+    DispatchPending();
+    for (int n = 1; !form_.Terminated; ++n) {
+        const uint64_t now = platform_.NowMs();
+        if (now < lastTickMs_ + 10) break;
+        const uint64_t periods = n < kMaxTicksPerFrame ? 1 : (now - lastTickMs_) / 10;
+        lastTickMs_ += periods * 10;
+        Advance(static_cast<int>(periods));
+    }
+    return !form_.Terminated;
+}
+
 void Runner::Run() {
     // Sleep until the next period, or until a message arrives.
     while (Step()) platform_.WaitUntil(lastTickMs_ + 10);

@@ -33,9 +33,13 @@ public:
     // The message loop of the real game, until the application is told to end.
     void Run();
     // One pass of that loop, without its wait: every queued message, then
-    // the tick if one is due. Where the host calls the program once a frame
-    // (a browser), this is the loop; it returns false once the game has ended.
+    // the tick if one is due; false once the game has ended.
     bool Step();
+    // For a host that calls the program once a displayed frame (a browser),
+    // 16 or 17 ms apart: messages, then each 10-ms period due as a tick of
+    // its own, as a timer firing on time would run them; only a frame far
+    // later than that (a hitch) ends with one late tick for the rest.
+    bool StepFrame();
 
     // One window message, handed to its handler.
     void Dispatch(const Event& event);
@@ -68,6 +72,8 @@ public:
     // (each distinct one once: TMainForm::ReportError).
     template <class F>
     void Guard(F&& action);
+
+    static constexpr int kMaxTicksPerFrame = 10;
 
 private:
     // The game's clock moves on by `ms`; each timer due on the way fires at its time.

@@ -43,6 +43,6 @@ void PlayedGame::Start() {
 
 void PlayedGame::Run() { runner_.Run(); }
 
-bool PlayedGame::Step() { return runner_.Step(); }
+bool PlayedGame::StepFrame() { return runner_.StepFrame(); }
 
 }  // namespace kp::replay

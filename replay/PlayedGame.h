@@ -39,8 +39,8 @@ public:
     void Start();
     // The desktop's message loop, until the game ends.
     void Run();
-    // One pass of it (a page's frame); false once the game has ended.
-    bool Step();
+    // A page's frame of it (Runner::StepFrame); false once the game has ended.
+    bool StepFrame();
 
     TMainForm& Form() { return form_; }
     const TMainForm& Form() const { return form_; }

@@ -33,7 +33,7 @@ PlayPage::PlayPage(BrowserPlatform& platform, const std::string& dataDir)
 
 void PlayPage::Frame() {
     if (ended_) return;
-    if (!game_.Step()) {
+    if (!game_.StepFrame()) {
         ended_ = true;
         kp_js_game_ended();
     }

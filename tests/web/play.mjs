@@ -94,8 +94,9 @@ try {
     const dir = "/home/kelpmoor/Replays";
     return window.Module.FS.readdir(dir).filter(n => n.endsWith(".kpreplay"));
   });
-  check("the game's replay is kept", kept.length >= 1, JSON.stringify(kept));
-  const newest = kept.sort().reverse()[0];
+  // The game just played is the one whose name carries its score.
+  const newest = kept.find(n => n.endsWith(`_score-${score}.kpreplay`));
+  check("the game's replay is kept", newest !== undefined, JSON.stringify(kept));
   const bytes = await page.evaluate(name => Array.from(window.Module.FS.readFile("/home/kelpmoor/Replays/" + name)), newest);
   fs.writeFileSync(path.join(outDir, "browser-game.kpreplay"), Buffer.from(bytes));
   await page.reload({waitUntil: "load"});
@@ -141,7 +142,12 @@ try {
   check("the gamepad's A starts a game", await until(page, () => window.kelpmoorState().Screen === "3"));
   await sleep(2500);
   const before = Number((await state(page)).CarY);
-  await page.evaluate(() => window.scriptedPad.axis(1, -1));  // the left stick up
+  // The left stick pushed up, through the positions a real stick passes
+  // (SDL takes an axis's first report as where it rests).
+  for (const v of [-0.1, -0.5, -1]) {
+    await page.evaluate(v => window.scriptedPad.axis(1, v), v);
+    await sleep(100);
+  }
   await sleep(800);
   await page.evaluate(() => window.scriptedPad.axis(1, 0));
   const after = Number((await state(page)).CarY);
