@@ -84,6 +84,36 @@ TEST(RunnerTest, ATickCountsTheWholeTenMillisecondPeriodsSinceTheLast) {
     }
 }
 
+TEST(RunnerTest, AFrameRunsEachDuePeriodAsATickOfItsOwnAndAHitchEndsWithOneLateTick) {
+    ScratchDirectory scratch;
+    HeadlessPlatform platform;
+    TMainForm form(platform, DataDir());
+    Runner runner(platform, form);
+    runner.Start();
+    struct Tap final : RunnerTap {
+        std::vector<int> ticks;
+        void BeforeEvent(const Event&) override {}
+        void BeforeTick(int elapsed) override { ticks.push_back(elapsed); }
+        void BeforePass(int) override {}
+        void AfterCall() override {}
+    } tap;
+    runner.SetTap(&tap);
+    struct Case { int frameMs; std::vector<int> ticks; uint64_t lastTickMs; } cases[] = {
+        {17, {1}, 10},           // a 60-Hz frame: one period due, its remainder kept
+        {17, {1, 1}, 30},        // the next one: two periods, two ticks
+        {16, {1, 1}, 40 + 10},   // and so on, never a late tick
+        {300, {1, 1, 1, 1, 1, 1, 1, 1, 1, 21}, 350},  // a hitch: ten ticks, the last one late
+    };
+    for (const Case& c : cases) {
+        tap.ticks.clear();
+        platform.AdvanceClock(static_cast<uint64_t>(c.frameMs));
+        EXPECT_TRUE(runner.StepFrame());
+        EXPECT_EQ(tap.ticks, c.ticks) << c.frameMs;
+        EXPECT_EQ(runner.LastTickMs(), c.lastTickMs) << c.frameMs;
+    }
+    runner.SetTap(nullptr);
+}
+
 TEST(StartupTest, ASeededRunRepeatsExactly) {
     const std::string script = "seed 42\nstart\nwait 4000\ntick 20\nkey enter\ntick 300\n";
     SimRun a, b;
