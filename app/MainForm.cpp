@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "engine/ImageLibrary.h"
+#include "scores/ScoreExchange.h"
 
 namespace kp {
 

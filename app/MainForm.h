@@ -3,6 +3,7 @@
 // state of a run. There is exactly one, reachable everywhere as MainForm.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,6 +18,8 @@
 #include "platform/Platform.h"
 
 namespace kp {
+
+class ScoreExchange;
 
 struct TLocal_HighScores {
     std::string name;
@@ -213,13 +216,21 @@ public:
     void CaretTick();  // the frame tick's caret step
     void CommitNameEntry();
     bool GameOverDeadEnd() const;
-    void SendScore();
+    // Sends the score (the message says so if the service cannot be
+    // reached), then does `then`. Where answers take their time the game
+    // goes on meanwhile, and SendingScore says it waits.
+    void SendScore(std::function<void()> then = {});
+    bool SendingScore() const { return scoreExchange_ != nullptr; }
+    // The loop's turn for the score being sent: it moves on if answers came.
+    void ScoreExchangeUpkeep();
     void GoWeb(const std::string& address);
 
 private:
     Platform& platform_;
     std::string dataDir_;
     std::set<std::string> reportedErrors_;
+    std::unique_ptr<ScoreExchange> scoreExchange_;
+    std::function<void()> afterScoreSent_;
 };
 
 extern TMainForm* MainForm;

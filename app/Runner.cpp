@@ -71,6 +71,9 @@ void Runner::DispatchPending() {
         if (!e) break;
         Dispatch(*e);
     }
+    // Answers to a score being sent come in like messages, after the ones
+    // queued with them.
+    if (!form_.Terminated) Guard([&] { form_.ScoreExchangeUpkeep(); });
 }
 
 void Runner::MoveClock(uint64_t ms) {

@@ -43,7 +43,7 @@ public:
 
     // One window message, handed to its handler.
     void Dispatch(const Event& event);
-    // Every queued message.
+    // Every queued message, then the answers to a score being sent.
     void DispatchPending();
     // `periods` 10-ms periods pass: a frame tick of that many if the frame
     // timer runs, otherwise a stretch without a tick.

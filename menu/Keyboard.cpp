@@ -24,6 +24,9 @@ bool IsEnter(int key, ShiftState shift) { return key == vk::Return && !shift.alt
 }  // namespace
 
 void TMainForm::FormKeyDown(int key, ShiftState shift) {
+    // While a score is on its way the name entry is over and the table not
+    // yet shown: a key meant for either would land on the other.
+    if (SendingScore()) return;
     switch (Screen) {
         case 1:
             if (key == vk::Escape) GotoScreen(2);

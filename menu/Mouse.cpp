@@ -354,6 +354,8 @@ void TMainForm::DXDrawMouseMove(int x, int y) {
 }
 
 void TMainForm::DXDrawMouseDown(int button, int, int) {
+    // Ignored while a score is on its way, as a key is (FormKeyDown).
+    if (SendingScore()) return;
     const bool left = button == 1;
     switch (Screen) {
         case 1:

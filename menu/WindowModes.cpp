@@ -45,7 +45,9 @@ void TMainForm::GameMusicClick() { GameMusic = !GameMusic; }
 void TMainForm::FormClose() {
     // The window never closes by itself: the exit confirmation's Yes is the
     // only way out. Closing while paused unpauses so the question can open.
-    if (GameMainExit) return;
+    // Nor while a score is on its way: like a key, the question would open
+    // on a screen about to change (FormKeyDown).
+    if (GameMainExit || SendingScore()) return;
     Paused = false;
     GameMainExitClick();
 }

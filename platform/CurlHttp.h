@@ -20,9 +20,8 @@ namespace kp {
 // The score host is trusted with nothing but its own replies: a redirect is
 // followed only to the same scheme, host and port (at most kMaxHttpRedirects
 // of them), and a reply whose head or body is larger than any the service
-// sends fails instead of being read on.
+// sends (kMaxHttpReplyBody) fails instead of being read on.
 inline constexpr int kMaxHttpRedirects = 3;
-inline constexpr size_t kMaxHttpReplyBody = 4 * 1024;  // the service's replies are under 200 bytes
 inline constexpr size_t kMaxHttpReplyHead = 8 * 1024;  // status line and headers of one reply
 
 struct HttpOptions {

@@ -7,11 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <variant>
-#include <vector>
 
 #include "platform/Audio.h"
+#include "platform/Http.h"
 #include "platform/Surface.h"
 
 namespace kp {
@@ -68,46 +67,6 @@ using Event = std::variant<ev::KeyDown, ev::MouseMove, ev::MouseDown, ev::Close,
 struct WindowPlacement {
     int x = 0, y = 0, width = 0, height = 0;
     bool maximized = false;
-};
-
-// Outcome of one HTTP request: ok is false on any failure (no connection,
-// time-out, an HTTP error status), and the body is then empty.
-struct HttpResult {
-    bool ok = false;
-    std::string body;
-    std::string error;
-    // The final reply's status (0 when none came) and header lines, names as
-    // sent; after a redirect followed, those of the reply it led to.
-    int status = 0;
-    std::vector<std::pair<std::string, std::string>> headers;
-
-    // The value of the first header of that name (any case), trimmed; empty
-    // when there is none.
-    std::string Header(std::string_view name) const {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        for (const auto& [key, value] : headers) {
-            if (key.size() != name.size()) continue;
-            bool same = true;
-            for (size_t i = 0; same && i < key.size(); ++i) same = lower(key[i]) == lower(name[i]);
-            if (!same) continue;
-            const size_t first = value.find_first_not_of(" \t\r\n");
-            if (first == std::string::npos) return {};
-            return value.substr(first, value.find_last_not_of(" \t\r\n") - first + 1);
-        }
-        return {};
-    }
-};
-
-// One short exchange of HTTP requests, such as the two requests of a score
-// submission: a cookie a reply sets goes with the later requests of the same
-// exchange, and with no other.
-class HttpSession {
-public:
-    virtual ~HttpSession() = default;
-    virtual HttpResult Get(const std::string& url) = 0;
-    // Sends `body` as it is. A POST follows no redirect: its data is for the
-    // address it was meant for only.
-    virtual HttpResult Post(const std::string& url, const std::string& body, const std::string& contentType) = 0;
 };
 
 class Platform {

@@ -18,6 +18,15 @@ constexpr uint64_t kChallengeWaitMs = 5000;
 struct OnlineLayer::Pending {
     std::atomic<bool> done{false};
     HttpResult result;
+    std::unique_ptr<HttpCall> call;  // polled: the request under way
+
+    bool Ready() {
+        if (call && call->Done()) {
+            result = std::exchange(call, nullptr)->Take();
+            done = true;
+        }
+        return done;
+    }
 };
 
 std::optional<std::string> ChallengeOf(const HttpResult& reply) {
@@ -30,19 +39,26 @@ std::optional<std::string> ChallengeOf(const HttpResult& reply) {
 
 OnlineLayer::~OnlineLayer() = default;
 
-void OnlineLayer::Launch(const std::shared_ptr<Pending>& pending, std::function<HttpResult(HttpSession&)> job) {
+void OnlineLayer::Launch(const std::shared_ptr<Pending>& pending, HttpRequest request) {
     std::shared_ptr<HttpSession> session = inner_.OpenHttpSession();
-    if (requests_ == Requests::AtOnce) {
-        pending->result = job(*session);
-        pending->done = true;
-        return;
+    switch (requests_) {
+        case Requests::AtOnce:
+            pending->result = session->Make(request);
+            pending->done = true;
+            return;
+        case Requests::Polled:
+            pending->call = session->Start(request);
+            if (!pending->Ready()) underWay_.push_back(pending);
+            return;
+        case Requests::InBackground:
+            // Detached: a service that never answers costs its own thread
+            // until the client's time-outs end it, never the game's.
+            std::thread([pending, session, request = std::move(request)] {
+                pending->result = session->Make(request);
+                pending->done = true;
+            }).detach();
+            return;
     }
-    // Detached: a service that never answers costs its own thread until the
-    // client's time-outs end it, never the game's.
-    std::thread([pending, session, job = std::move(job)] {
-        pending->result = job(*session);
-        pending->done = true;
-    }).detach();
 }
 
 void OnlineLayer::GameStarted() {
@@ -51,11 +67,12 @@ void OnlineLayer::GameStarted() {
     if (challengeOrigin_.empty()) return;
     asked_ = std::make_shared<Pending>();
     askedAtMs_ = inner_.NowMs();
-    const std::string url = challengeOrigin_ + protocol::kChallengePath;
-    Launch(asked_, [url](HttpSession& s) { return s.Get(url); });
+    Launch(asked_, HttpRequest::Get(challengeOrigin_ + protocol::kChallengePath));
 }
 
 std::optional<Event> OnlineLayer::NextEvent() {
+    std::erase_if(underWay_, [](const std::shared_ptr<Pending>& p) { return p->Ready(); });
+    PollUpload(book_);
     if (asked_ && asked_->done) {
         const std::shared_ptr<Pending> answer = std::exchange(asked_, nullptr);
         if (inner_.NowMs() <= askedAtMs_ + kChallengeWaitMs) {
@@ -74,7 +91,7 @@ void OnlineLayer::GameEnded(const ReplayFile& file) {
     if (!lastGames_ || challengeOrigin_.empty()) return;
     const std::string url = challengeOrigin_ + protocol::kGameEndPath + "?c=" + *lastGames_ +
                             "&hash=" + HashText(file.end.endHash);
-    Launch(std::make_shared<Pending>(), [url](HttpSession& s) { return s.Post(url, "", "text/plain"); });
+    Launch(std::make_shared<Pending>(), HttpRequest::Post(url, "", "text/plain"));
 }
 
 void OnlineLayer::SetLastReplay(std::string bytes, int32_t score) {

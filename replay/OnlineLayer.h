@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/PlatformRelay.h"
 #include "replay/ReplayFile.h"
@@ -23,9 +23,11 @@ namespace kp::replay {
 class OnlineLayer final : public PlatformRelay {
 public:
     // Requests beside the game's own either wait on a thread of their own
-    // (the desktop game, which must never stall a tick for them) or run at
-    // once (the headless driver, whose runs must repeat exactly).
-    enum class Requests { InBackground, AtOnce };
+    // (the desktop game, which must never stall a tick for them), run at once
+    // (the headless driver, whose runs must repeat exactly), or are started
+    // and their answers picked up as the game asks for events (a web page,
+    // which has no threads and may never wait).
+    enum class Requests { InBackground, AtOnce, Polled };
 
     OnlineLayer(Platform& inner, Requests requests) : PlatformRelay(inner), requests_(requests) {}
     ~OnlineLayer() override;
@@ -58,8 +60,8 @@ public:
 
 private:
     struct Pending;
-    // Runs `job` as this layer's requests run.
-    void Launch(const std::shared_ptr<Pending>& pending, std::function<HttpResult(HttpSession&)> job);
+    // Makes `request` as this layer's requests run.
+    void Launch(const std::shared_ptr<Pending>& pending, HttpRequest request);
 
     Requests requests_;
     std::string challengeOrigin_;
@@ -69,6 +71,8 @@ private:
     uint64_t askedAtMs_ = 0;
     // The challenge the game in progress took, and that of the last game ended.
     std::optional<std::string> taken_, lastGames_;
+    // Polled requests whose answers have not come yet.
+    std::vector<std::shared_ptr<Pending>> underWay_;
 };
 
 // The challenge an answer to the challenge request holds ("OK|CHALLENGE"),

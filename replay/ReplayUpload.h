@@ -3,8 +3,9 @@
 // replays, right after that service accepted the game's score. The game
 // knows nothing of it: the online layer wraps the HTTP session the game opens
 // for a submission, watches its two requests go by unchanged, and posts the
-// replay through the same session once the score was taken. The exchange is
-// described in docs/replay-upload.md.
+// replay through the same session once the score was taken; where that
+// session leaves requests running, the post runs on after the game's
+// exchange is over. The exchange is described in docs/replay-upload.md.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,7 +40,15 @@ struct UploadBook {
     std::function<int32_t()> gameScore;
     // Told the origin of a service that accepted a score.
     std::function<void(const std::string&)> accepted;
+    // The upload under way, where the session left it running, and what its
+    // outcome will say beside its answer. A later upload takes its place.
+    std::unique_ptr<HttpCall> uploading;
+    UploadOutcome sending;
 };
+
+// Takes the answer of the upload under way once it came: its outcome is then
+// the last and is told.
+void PollUpload(UploadBook& book);
 
 // "http://HOST[:PORT]" or "https://HOST[:PORT]" of a URL, as written; empty
 // when it has no scheme and host.
@@ -55,20 +64,18 @@ std::string ReplayUploadUrl(std::string_view availabilityUrl, std::string_view t
 // service that announced it verifies replays, posts the waiting replay.
 class UploadingSession final : public HttpSession {
 public:
-    UploadingSession(std::unique_ptr<HttpSession> inner, UploadBook& book) : inner_(std::move(inner)), book_(book) {}
+    UploadingSession(std::unique_ptr<HttpSession> inner, UploadBook& book);
 
     HttpResult Get(const std::string& url) override;
-    HttpResult Post(const std::string& url, const std::string& body, const std::string& contentType) override {
-        return inner_->Post(url, body, contentType);
-    }
+    HttpResult Post(const std::string& url, const std::string& body, const std::string& contentType) override;
+    // A GET started is watched as its call is found done, so the upload
+    // starts as the game picks up the submission's answer.
+    std::unique_ptr<HttpCall> Start(const HttpRequest& request) override;
 
 private:
-    void AfterSubmission(const HttpResult& reply);
-
-    std::unique_ptr<HttpSession> inner_;
-    UploadBook& book_;
-    bool announced_ = false;
-    std::string token_, origin_;
+    struct Watch;
+    class WatchedCall;
+    std::shared_ptr<Watch> watch_;
 };
 
 }  // namespace kp::replay

@@ -84,7 +84,11 @@ void TMainForm::CommitNameEntry() {
     TLocal_HighScores& row = HighScores[static_cast<size_t>(NameEntryRow(HighScores, Score) - 1)];
     row.score = Score;
     row.name = PlayerName;
-    if (GameSendResult) SendScore();
+    if (GameSendResult) {
+        // The table comes once the score is sent; the panel stays meanwhile.
+        SendScore([this] { GotoScreen(6); });
+        return;
+    }
     GotoScreen(6);
 }
 

@@ -3,9 +3,10 @@
 #include <cctype>
 #include <charconv>
 #include <stdexcept>
+#include <utility>
 
 #include "app/MainForm.h"
-#include "scores/Base32Text.h"
+#include "scores/ScoreExchange.h"
 
 namespace kp {
 
@@ -207,22 +208,18 @@ std::string SubmissionData(std::string_view name, int32_t score, std::string_vie
     return data;
 }
 
-void TMainForm::SendScore() {
-    // Any failure (no connection, a time-out, an HTTP error) leaves the reply
-    // empty and ends in the one message below.
-    // One session for both requests: a cookie the availability reply sets
-    // goes with the submission.
-    const std::unique_ptr<HttpSession> http = Host().OpenHttpSession();
-    const HttpResult check = http->Get(ScoreAvailabilityUrl());
-    const std::string reply = check.ok ? check.body : std::string();
-    if (reply.compare(0, 2, "OK") != 0) {
-        Host().ShowMessage("Can't connect to server!");
-        return;
-    }
-    // Everything the player or the server supplied goes into the URL only as
-    // symbols of the encoding, so nothing in it can break the query.
-    const std::string inf = Base32TextEncode(SubmissionData(Edit2.Text, Score, ReplyFifthField(reply), Edit1.Text));
-    http->Get(ScoreSubmissionUrl(inf));  // the reply and any failure are ignored
+void TMainForm::SendScore(std::function<void()> then) {
+    scoreExchange_ = std::make_unique<ScoreExchange>(Host(), Edit2.Text, Score, Edit1.Text);
+    afterScoreSent_ = std::move(then);
+    ScoreExchangeUpkeep();
+}
+
+void TMainForm::ScoreExchangeUpkeep() {
+    if (!scoreExchange_ || !scoreExchange_->Advance()) return;
+    const bool unreachable = scoreExchange_->Unreachable();
+    scoreExchange_.reset();
+    if (unreachable) Host().ShowMessage("Can't connect to server!");
+    if (const std::function<void()> then = std::exchange(afterScoreSent_, nullptr)) then();
 }
 
 void TMainForm::GoWeb(const std::string& address) { Host().OpenUrl(address); }
