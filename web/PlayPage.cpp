@@ -16,7 +16,7 @@ replay::PlayedGame::Options PageOptions() {
     replay::PlayedGame::Options options;
     // The page never waits on the network; answers are picked up as the
     // game asks for its events.
-    options.requests = replay::OnlineLayer::Requests::AtOnce;
+    options.requests = replay::OnlineLayer::Requests::Polled;
     // Playing on a service's own page is choosing that service.
     options.serviceChosen = true;
     options.log = &std::cerr;
