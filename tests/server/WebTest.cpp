@@ -10,6 +10,7 @@
 #include <set>
 
 #include "server/TablePage.h"
+#include "server/WatchPage.h"
 #include "tests/server/ServiceFixture.h"
 
 namespace kp::scores::test {
@@ -83,6 +84,7 @@ protected:
             {"kelpmoor-raid.js.gz", "\x1f\x8b\x08 gzip copy of the loader"},
             {"watch.js", "'use strict';\n"},
             {"watch.css", "main{margin:0}\n"},
+            {"play.html", "<!doctype html><title>Play</title>\n"},
             {"index.html", "<!doctype html>\n"},
             {"kelpmoor-raid.data", GameData()},
             {"build.json", "{}\n"},
@@ -255,8 +257,25 @@ TEST_P(Web, NothingOutsideTheBuildsOwnPlainFilesIsServed) {
     EXPECT_EQ(queried.body, files_["watch.js"]);
 }
 
+// The whole game is the build's own page, under the watch pages' policy,
+// asked again each time; nothing else lives under /play/.
+TEST_P(Web, ThePlayPageIsTheBuildsOwnUnderTheWatchPolicy) {
+    MakeBuild();
+    Start();
+    const Answer play = Fetch("/play/");
+    EXPECT_EQ(play.status, 200);
+    EXPECT_EQ(play.body, files_["play.html"]);
+    EXPECT_EQ(play.Header("content-type"), "text/html; charset=utf-8");
+    EXPECT_EQ(play.Header("content-security-policy"), kWatchPagePolicy);
+    EXPECT_EQ(play.Header("cache-control"), "no-cache");
+    EXPECT_EQ(Fetch("/play/", "If-None-Match: " + play.Header("etag") + "\r\n").status, 304);
+    for (const char* path : {"/play", "/play/x", "/play/play.html", "/play/../web/watch.js"})
+        EXPECT_EQ(Fetch(path).status, 404) << path;
+}
+
 TEST_P(Web, WithoutTheBuildNothingIsWatched) {
     Start();
+    EXPECT_EQ(Fetch("/play/").status, 404);
     const std::string replay = SubmitWithReplay("ALONE", 100);
     JudgeNext(true, true);
     EXPECT_EQ(Fetch("/web/watch.js").status, 404);
