@@ -11,7 +11,7 @@
 #include "platform/BundledFonts.h"
 #include "platform/RecordingAudio.h"
 #include "platform/SdlKeys.h"
-#include "platform/SdlPads.h"
+#include "platform/SdlInput.h"
 
 // The page's side: the canvas and the page's own hooks (Module.kelpmoor,
 // set by the page's script); each does nothing where the page has none.
@@ -80,7 +80,7 @@ BrowserPlatform::BrowserPlatform(std::unique_ptr<Audio> audio) : text_(BundledFo
 
 BrowserPlatform::~BrowserPlatform() {
     audio_.reset();
-    for (auto& [id, controller] : controllers_) SDL_GameControllerClose(static_cast<SDL_GameController*>(controller));
+    controllers_.CloseAll();
     SDL_Quit();
 }
 
@@ -148,24 +148,6 @@ void BrowserPlatform::WarpPointer(int x, int y) {
     events_.push_back(ev::MouseMove{x, y});
 }
 
-void BrowserPlatform::OpenController(int deviceIndex) {
-    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
-    if (!controller) return;
-    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
-    if (controllers_.contains(id)) {
-        SDL_GameControllerClose(controller);
-        return;
-    }
-    controllers_[id] = controller;
-}
-
-void BrowserPlatform::CloseController(int instanceId) {
-    auto it = controllers_.find(instanceId);
-    if (it == controllers_.end()) return;
-    SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
-    controllers_.erase(it);
-}
-
 void BrowserPlatform::Translate(const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN:
@@ -185,17 +167,7 @@ void BrowserPlatform::Translate(const SDL_Event& e) {
                 default: break;
             }
             break;
-        case SDL_CONTROLLERDEVICEADDED: OpenController(e.cdevice.which); break;
-        case SDL_CONTROLLERDEVICEREMOVED: CloseController(e.cdevice.which); break;
-        case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP:
-            if (auto button = PadButtonOf(e.cbutton.button))
-                events_.push_back(ev::PadButton{*button, e.type == SDL_CONTROLLERBUTTONDOWN});
-            break;
-        case SDL_CONTROLLERAXISMOTION:
-            if (auto axis = PadAxisOf(e.caxis.axis)) events_.push_back(ev::PadAxis{*axis, e.caxis.value});
-            break;
-        default: break;
+        default: controllers_.Translate(e, events_); break;
     }
 }
 
@@ -210,13 +182,7 @@ std::optional<Event> BrowserPlatform::NextEvent() {
 
 Directions BrowserPlatform::PollDirections() {
     SDL_PumpEvents();
-    const Uint8* k = SDL_GetKeyboardState(nullptr);
-    Directions d;
-    d.up = k[SDL_SCANCODE_W] || k[SDL_SCANCODE_UP] || k[SDL_SCANCODE_KP_8];
-    d.down = k[SDL_SCANCODE_S] || k[SDL_SCANCODE_DOWN] || k[SDL_SCANCODE_KP_2];
-    d.left = k[SDL_SCANCODE_A] || k[SDL_SCANCODE_LEFT] || k[SDL_SCANCODE_KP_4];
-    d.right = k[SDL_SCANCODE_D] || k[SDL_SCANCODE_RIGHT] || k[SDL_SCANCODE_KP_6];
-    return d;
+    return KeyboardDirections();
 }
 
 std::unique_ptr<HttpSession> BrowserPlatform::OpenHttpSession() { return OpenBrowserHttpSession(); }

@@ -6,10 +6,10 @@
 // SleepMs return at once, and a frame's picture reaches the canvas when the
 // frame's work is done (PresentFrame).
 #include <deque>
-#include <map>
 #include <memory>
 
 #include "platform/Platform.h"
+#include "platform/SdlInput.h"
 #include "platform/TextRenderer.h"
 
 union SDL_Event;
@@ -65,8 +65,6 @@ public:
 
 private:
     void Translate(const ::SDL_Event& e);
-    void OpenController(int deviceIndex);
-    void CloseController(int instanceId);
 
     std::string caption_, title_;
     TextRenderer text_;
@@ -78,7 +76,7 @@ private:
     bool fresh_ = false;  // a picture finished since the last present
     Cursor cursor_ = Cursor::Arrow;
     std::deque<Event> events_;
-    std::map<int, void*> controllers_;
+    SdlControllers controllers_;
     std::unique_ptr<Audio> audio_;
 };
 

@@ -14,7 +14,7 @@
 #include "platform/CurlHttp.h"
 #include "platform/RecordingAudio.h"
 #include "platform/SdlKeys.h"
-#include "platform/SdlPads.h"
+#include "platform/SdlInput.h"
 #include "platform/SdlWindowIcon.h"
 
 extern char** environ;
@@ -97,7 +97,7 @@ SdlPlatform::~SdlPlatform() {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    for (auto& [id, controller] : controllers_) SDL_GameControllerClose(static_cast<SDL_GameController*>(controller));
+    controllers_.CloseAll();
     SDL_Quit();
 }
 
@@ -106,24 +106,6 @@ void SdlPlatform::StartControllers() {
     // those plugged in later.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         std::fprintf(stderr, "kelpmoor-raid: no game controllers (%s)\n", SDL_GetError());
-}
-
-void SdlPlatform::OpenController(int deviceIndex) {
-    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
-    if (!controller) return;
-    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
-    if (controllers_.contains(id)) {
-        SDL_GameControllerClose(controller);
-        return;
-    }
-    controllers_[id] = controller;
-}
-
-void SdlPlatform::CloseController(int instanceId) {
-    auto it = controllers_.find(instanceId);
-    if (it == controllers_.end()) return;
-    SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
-    controllers_.erase(it);
 }
 
 uint64_t SdlPlatform::NowMs() { return SDL_GetTicks64(); }
@@ -142,7 +124,7 @@ void SdlPlatform::PumpOnce() {
     if (pumped_) return;
     pumped_ = true;
     const uint64_t now = NowMs();
-    if (x11Quiet_ && controllers_.empty() && now - lastPumpMs_ < kMaxQuietMs && x11Quiet_->Quiet()) return;
+    if (x11Quiet_ && controllers_.Empty() && now - lastPumpMs_ < kMaxQuietMs && x11Quiet_->Quiet()) return;
     SDL_PumpEvents();
     lastPumpMs_ = now;
 }
@@ -556,17 +538,7 @@ void SdlPlatform::Translate(const SDL_Event& e) {
                 default: break;
             }
             break;
-        case SDL_CONTROLLERDEVICEADDED: OpenController(e.cdevice.which); break;
-        case SDL_CONTROLLERDEVICEREMOVED: CloseController(e.cdevice.which); break;
-        case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP:
-            if (auto button = PadButtonOf(e.cbutton.button))
-                events_.push_back(ev::PadButton{*button, e.type == SDL_CONTROLLERBUTTONDOWN});
-            break;
-        case SDL_CONTROLLERAXISMOTION:
-            if (auto axis = PadAxisOf(e.caxis.axis)) events_.push_back(ev::PadAxis{*axis, e.caxis.value});
-            break;
-        default: break;
+        default: controllers_.Translate(e, events_); break;
     }
 }
 
@@ -586,13 +558,7 @@ Directions SdlPlatform::PollDirections() {
     // The keyboard only: controllers arrive as events and the game keeps
     // their state (app/GamePad).
     PumpOnce();
-    const Uint8* k = SDL_GetKeyboardState(nullptr);
-    Directions d;
-    d.up = k[SDL_SCANCODE_W] || k[SDL_SCANCODE_UP] || k[SDL_SCANCODE_KP_8];
-    d.down = k[SDL_SCANCODE_S] || k[SDL_SCANCODE_DOWN] || k[SDL_SCANCODE_KP_2];
-    d.left = k[SDL_SCANCODE_A] || k[SDL_SCANCODE_LEFT] || k[SDL_SCANCODE_KP_4];
-    d.right = k[SDL_SCANCODE_D] || k[SDL_SCANCODE_RIGHT] || k[SDL_SCANCODE_KP_6];
-    return d;
+    return KeyboardDirections();
 }
 
 std::unique_ptr<HttpSession> SdlPlatform::OpenHttpSession() { return std::make_unique<CurlHttpSession>(httpOptions_); }

@@ -5,7 +5,6 @@
 // allows), at most as often as the display refreshes; SDL input with game
 // controllers, the SDL sound device, libcurl and xdg-open.
 #include <deque>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "platform/FramePacer.h"
 #include "platform/SdlX11Quiet.h"
 #include "platform/Platform.h"
+#include "platform/SdlInput.h"
 #include "platform/FontconfigFonts.h"
 #include "platform/TextRenderer.h"
 
@@ -83,8 +83,6 @@ private:
     bool CreateTexture();
     void Translate(const ::SDL_Event& e);
     void StartControllers();
-    void OpenController(int deviceIndex);
-    void CloseController(int instanceId);
     void ApplyCursor();
     WindowPlacement Centred(int width, int height) const;
     struct Box {
@@ -98,7 +96,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    std::map<int, void*> controllers_;  // open controllers by joystick instance id
+    SdlControllers controllers_;
     std::string caption_, title_;
     TextRenderer text_{FontconfigFont};
     Surface surface_{794, 600};
