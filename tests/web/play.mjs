@@ -11,21 +11,11 @@
 // "N passed, N failed" last.
 import fs from "node:fs";
 import path from "node:path";
-import puppeteer from "puppeteer-core";
+import {check, finish, launch} from "./browser.mjs";
 
 const [base, outDir] = process.argv.slice(2);
-let passed = 0, failed = 0;
-function check(what, ok, detail) {
-  if (ok) passed++; else failed++;
-  console.log(`${ok ? "ok  " : "FAIL"} ${what}${ok || detail === undefined ? "" : ": " + detail}`);
-}
 const sleep = ms => new Promise(r => setTimeout(r, ms));
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-  headless: true,
-  args: ["--no-sandbox", "--disable-gpu", "--mute-audio", "--window-size=1100,1000"],
-  defaultViewport: {width: 1100, height: 1000},
-});
+const browser = await launch();
 const state = page => page.evaluate(() => window.kelpmoorState());
 const until = (page, test, timeout = 30000) =>
   page.waitForFunction(test, {timeout, polling: 50}).then(() => true, () => false);
@@ -174,8 +164,5 @@ try {
   await pad.close();
 } catch (e) {
   check("the browser run", false, e.stack || String(e));
-} finally {
-  await browser.close();
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await finish(browser);

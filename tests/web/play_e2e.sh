@@ -16,32 +16,9 @@ site=$(realpath "$5")
 node_dir=$(realpath "$6")
 artefacts=$(realpath -m "$7")
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../server/service.sh"
-
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-    [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [[ -f $work/server.log ]] && { echo "--- server.log"; tail -n 20 "$work/server.log"; }
-    exit 1
-}
-fetch() { curl -sS --max-time 20 "$@"; }
-[[ -f $site/play.html ]] || fail "no browser build in $site (make web)"
-mkdir -p "$artefacts" "$work/node"
-cp "$here"/*.mjs "$work/node/"
-ln -s "$node_dir/node_modules" "$work/node/node_modules"
-
-ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$server" --listen 127.0.0.1:0 --db "sqlite:$work/scores.db" \
-    --verify-memory-mb 0 --web "$site" >"$work/server.log" 2>&1 &
-server_pid=$!
-wait_for_port "$work/server.log" "$server_pid"
-base="http://127.0.0.1:$port"
+source "$here/web_service.sh"
+mkdir -p "$artefacts"
+web_start "$server" "$site" "$node_dir"
 
 node "$work/node/play.mjs" "$base" "$work" || fail "the play page"
 

@@ -12,23 +12,12 @@
 // message. Prints one line per check and "N passed, N failed" last.
 import fs from "node:fs";
 import path from "node:path";
-import puppeteer from "puppeteer-core";
+import {check, finish, launch} from "./browser.mjs";
 
 const [base, casesFile, outDir] = process.argv.slice(2);
 const cases = JSON.parse(fs.readFileSync(casesFile, "utf8"));
-let passed = 0, failed = 0;
-function check(what, ok, detail) {
-  if (ok) passed++; else failed++;
-  console.log(`${ok ? "ok  " : "FAIL"} ${what}${ok || detail === undefined ? "" : ": " + detail}`);
-}
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-  headless: true,
-  args: ["--no-sandbox", "--disable-gpu", "--autoplay-policy=no-user-gesture-required", "--mute-audio",
-         "--window-size=1100,1000"],
-  defaultViewport: {width: 1100, height: 1000},
-});
+const browser = await launch(["--autoplay-policy=no-user-gesture-required"]);
 
 async function open(url) {
   const page = await browser.newPage();
@@ -124,8 +113,5 @@ try {
   }
 } catch (e) {
   check("the browser run", false, e.stack || String(e));
-} finally {
-  await browser.close();
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+await finish(browser);

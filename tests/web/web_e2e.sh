@@ -18,37 +18,10 @@ site=$(realpath "$4")
 node_dir=$(realpath "$5")
 artefacts=$(realpath -m "$6")
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../server/service.sh"
+source "$here/web_service.sh"
 source "$here/../ops/exchange.sh"
-
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-    [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [[ -f $work/server.log ]] && { echo "--- server.log"; tail -n 20 "$work/server.log"; }
-    exit 1
-}
-fetch() { curl -sS --max-time 20 "$@"; }
-[[ -f $site/kelpmoor-raid.wasm ]] || fail "no browser build in $site (make web)"
-[[ -d $node_dir/node_modules/puppeteer-core ]] || fail "puppeteer-core is not installed in $node_dir"
 mkdir -p "$artefacts"
-# The browser scripts beside the npm packages they import (ES modules are
-# found from the script's own folder, not through NODE_PATH).
-mkdir "$work/node"
-cp "$here"/*.mjs "$work/node/"
-ln -s "$node_dir/node_modules" "$work/node/node_modules"
-
-ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} "$server" --listen 127.0.0.1:0 --db "sqlite:$work/scores.db" \
-    --verify-memory-mb 0 --web "$site" >"$work/server.log" 2>&1 &
-server_pid=$!
-wait_for_port "$work/server.log" "$server_pid"
-base="http://127.0.0.1:$port"
+web_start "$server" "$site" "$node_dir"
 
 # Each golden game as a score with its replay, as the game sends them.
 verdict() { "$sim" --data "$data" --verify "$1"; }
