@@ -428,6 +428,8 @@ std::string TablePageHtml(const TableView& view) {
                                  "The best scores of Kelpmoor Raid, the underwater shooter, each checked by "
                                  "replaying the game.") +
                        "<main>\n<h1>" + std::string(kTitle) + "</h1>\n";
+    // With the browser build the game itself is a click away.
+    if (view.watch) html += "<p><a href=\"/play/\">Play Kelpmoor Raid in your browser</a></p>\n";
     html += PeriodLinks(q);
     html += FindForm(q);
     html += VerifiedSwitch(q);

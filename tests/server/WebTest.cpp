@@ -271,6 +271,7 @@ TEST_P(Web, ThePlayPageIsTheBuildsOwnUnderTheWatchPolicy) {
     EXPECT_EQ(Fetch("/play/", "If-None-Match: " + play.Header("etag") + "\r\n").status, 304);
     for (const char* path : {"/play", "/play/x", "/play/play.html", "/play/../web/watch.js"})
         EXPECT_EQ(Fetch(path).status, 404) << path;
+    EXPECT_NE(Fetch("/scores").body.find("<a href=\"/play/\">"), std::string::npos);
 }
 
 TEST_P(Web, WithoutTheBuildNothingIsWatched) {
@@ -286,6 +287,7 @@ TEST_P(Web, WithoutTheBuildNothingIsWatched) {
     ASSERT_NE(page.body.find(">ALONE<"), std::string::npos);
     EXPECT_NE(page.body.find("href=\"/replays/" + replay + "\""), std::string::npos);
     EXPECT_EQ(page.body.find("/watch/"), std::string::npos);
+    EXPECT_EQ(page.body.find("/play/"), std::string::npos);
     EXPECT_EQ(Fetch("/api/scores").body.find("watch"), std::string::npos);
 }
 

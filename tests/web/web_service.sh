@@ -22,7 +22,8 @@ fail() {
 fetch() { curl -sS --max-time 20 "$@"; }
 
 web_start() {
-    local server=$1 site=$2 node_dir=$3
+    local server site node_dir
+    server=$(realpath "$1") site=$(realpath "$2") node_dir=$(realpath "$3")
     [[ -f $site/kelpmoor-raid.wasm && -f $site/play.html ]] || fail "no browser build in $site (make web)"
     [[ -d $node_dir/node_modules/puppeteer-core ]] || fail "puppeteer-core is not installed in $node_dir"
     # ES modules find their packages from their own folder, not NODE_PATH.
