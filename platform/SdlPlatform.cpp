@@ -5,6 +5,7 @@
 #include <sys/random.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,7 +64,7 @@ std::string Reason(const std::string& otherwise) {
 }  // namespace
 
 SdlPlatform::SdlPlatform(std::unique_ptr<Audio> audio) : audio_(std::move(audio)) {
-    // For bench/: the time from each key to the picture after it, on standard error.
+    // For bench/: when the picture after each key was shown, on standard error.
     latencyLog_ = std::getenv("KP_KEY_LATENCY") != nullptr;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -397,11 +398,14 @@ void SdlPlatform::Flip() {
 
 bool SdlPlatform::Present(std::string& why) {
     const bool shown = PresentNow(why);
-    if (shown && keyAtMs_) {
-        // The first picture after a key was handed to the game is the one that shows it.
-        std::fprintf(stderr, "kelpmoor-raid: key-to-picture %llu ms\n",
-                     static_cast<unsigned long long>(NowMs() - keyAtMs_));
-        keyAtMs_ = 0;
+    if (shown && keyPending_) {
+        // The first picture after a key was handed to the game is the one
+        // that shows it; the bench pairs this time (the system's monotonic
+        // clock) with when it sent the key.
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::fprintf(stderr, "kelpmoor-raid: picture after a key at %.3f ms\n",
+                     std::chrono::duration<double, std::milli>(now).count());
+        keyPending_ = false;
     }
     return shown;
 }
@@ -507,7 +511,7 @@ void SdlPlatform::Translate(const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN:
             if (auto key = TranslateKeyDown(e.key)) events_.push_back(*key);
-            if (latencyLog_ && !keyAtMs_) keyAtMs_ = e.key.timestamp;
+            if (latencyLog_) keyPending_ = true;
             break;
         case SDL_MOUSEMOTION: {
             int x = e.motion.x, y = e.motion.y;

@@ -125,7 +125,7 @@ private:
     std::vector<void*> cursors_;
     std::string iconFile_;
     bool latencyLog_ = false;
-    uint64_t keyAtMs_ = 0;  // SDL's time of the first key not yet shown
+    bool keyPending_ = false;  // a key came that no picture has shown yet
 };
 
 }  // namespace kp
