@@ -24,7 +24,7 @@ const char* PhaseName(replay::ReplayWatch::Phase phase) {
 
 }  // namespace
 
-WatchPage::WatchPage(BrowserPlatform& platform, SdlAudio&, const std::string& dataDir, const std::string& file,
+WatchPage::WatchPage(BrowserPlatform& platform, const std::string& dataDir, const std::string& file,
                      const std::string& name)
     : platform_(platform) {
     std::string message;

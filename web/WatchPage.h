@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/BrowserPlatform.h"
-#include "platform/audio/SdlAudio.h"
 #include "replay/ReplayWatch.h"
 #include "web/Page.h"
 
@@ -17,8 +16,7 @@ namespace kp::web {
 class WatchPage final : public Page {
 public:
     // Shows the message and stays still when the replay cannot be played.
-    WatchPage(BrowserPlatform& platform, SdlAudio& audio, const std::string& dataDir, const std::string& file,
-              const std::string& name);
+    WatchPage(BrowserPlatform& platform, const std::string& dataDir, const std::string& file, const std::string& name);
 
     void Frame() override;
     nlohmann::json State() const override;

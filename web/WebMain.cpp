@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/BrowserPlatform.h"
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         gAudio = audio.get();
         gPlatform = std::make_unique<kp::BrowserPlatform>(std::move(audio));
         if (mode == "--watch") {
-            auto page = std::make_unique<kp::web::WatchPage>(*gPlatform, *gAudio, kDataDir, argv[2], argv[3]);
+            auto page = std::make_unique<kp::web::WatchPage>(*gPlatform, kDataDir, argv[2], argv[3]);
             gWatch = page.get();
             gPage = std::move(page);
         } else {
